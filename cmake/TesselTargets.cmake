@@ -1,0 +1,85 @@
+# Helpers shared by every target of ours: warnings, the layer rule, the embedded file version.
+
+# Warnings are errors on our own code only; third-party headers come in as system includes.
+function(tessel_warnings target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+        -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+endfunction()
+
+# A logic library must not reach Qt, directly or through what it links; the check at the end of
+# configuration walks the link graph of every library registered here.
+function(tessel_logic_library target)
+    set_property(GLOBAL APPEND PROPERTY TESSEL_LOGIC_LIBRARIES ${target})
+endfunction()
+
+function(_tessel_collect_links target out)
+    set(seen ${${out}})
+    if(target IN_LIST seen)
+        return()
+    endif()
+    list(APPEND seen ${target})
+    if(TARGET ${target})
+        get_target_property(aliased ${target} ALIASED_TARGET)
+        if(aliased)
+            _tessel_collect_links(${aliased} seen)
+        endif()
+        get_target_property(type ${target} TYPE)
+        set(links "")
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(direct ${target} LINK_LIBRARIES)
+            if(direct)
+                list(APPEND links ${direct})
+            endif()
+        endif()
+        get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+        if(iface)
+            list(APPEND links ${iface})
+        endif()
+        foreach(link IN LISTS links)
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+            if(link MATCHES "^\\$<")
+                continue()
+            endif()
+            _tessel_collect_links(${link} seen)
+        endforeach()
+    endif()
+    set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(tessel_check_logic_libraries)
+    get_property(libraries GLOBAL PROPERTY TESSEL_LOGIC_LIBRARIES)
+    foreach(library IN LISTS libraries)
+        set(reached "")
+        _tessel_collect_links(${library} reached)
+        foreach(link IN LISTS reached)
+            if(link MATCHES "^Qt[0-9]*::" OR link MATCHES "^Qt[0-9]*[A-Z]")
+                message(FATAL_ERROR "Logic library ${library} links ${link}: Qt belongs to the GUI layer only")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# Every binary of ours carries its "FileVersion" in the ELF section ".tessel_fileversion", which
+# the platform layer reads back the way Windows reads a version resource.
+function(tessel_file_version target)
+    set(source ${CMAKE_BINARY_DIR}/generated/FileVersion_${target}.c)
+    file(GENERATE OUTPUT ${source} CONTENT
+"__attribute__((section(\".tessel_fileversion\"), used, visibility(\"hidden\")))
+const char tessel_file_version_${target}[] = \"${PROJECT_VERSION}\";
+")
+    target_sources(${target} PRIVATE ${source})
+endfunction()
+
+# Sources of a folder: portable files, plus the files of this platform (Name_linux.cpp).
+function(tessel_sources out folder)
+    file(GLOB all CONFIGURE_DEPENDS ${folder}/*.cpp)
+    set(result "")
+    foreach(file IN LISTS all)
+        if(file MATCHES "_(windows|macos)\\.cpp$")
+            continue()
+        endif()
+        list(APPEND result ${file})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
