@@ -1,0 +1,94 @@
+#pragma once
+/// Named pipes in message mode, between processes of one user.
+///
+/// A pipe `\\.\pipe\NAME` is the Unix socket `R/pipe/NAME` of type SOCK_SEQPACKET: every Send is
+/// received whole by one Receive, in order. Both ends check the other's uid (SO_PEERCRED): a
+/// listener drops connections from other users and a client refuses a listener of another user.
+/// A 0-byte message cannot be told from a closed peer, so Send refuses it. Messages up to
+/// kMaxPipeMessage bytes pass. Sends never raise SIGPIPE.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+
+namespace tessel::platform {
+
+/// The largest message one Send may carry (the kernel passes about 212 KB whole).
+inline constexpr std::size_t kMaxPipeMessage = 200 * 1024;
+
+/// Who is at the other end, as the kernel reports it.
+struct PeerCredentials {
+    std::int32_t pid = 0;
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
+};
+
+enum class PipeResult { Ok, Closed, TimedOut, TooLarge, Failed };
+
+/// One connected end of a pipe.
+class PipeConnection {
+public:
+    PipeConnection(UniqueFd socket, PeerCredentials peer);
+
+    /// Sends one whole message; an empty one or one over kMaxPipeMessage is refused.
+    PipeResult Send(std::span<const std::uint8_t> message);
+
+    /// Receives one whole message; waits forever without a time-out. Closed when the peer went
+    /// away (or Shutdown was called).
+    PipeResult Receive(std::vector<std::uint8_t>& message,
+                       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    /// Wakes a Receive blocked in another thread and ends the connection for both sides.
+    void Shutdown();
+
+    const PeerCredentials& Peer() const { return m_peer; }
+    /// For poll() together with other descriptors; readable means a message or the end.
+    int NativeHandle() const { return m_socket.Get(); }
+
+private:
+    UniqueFd m_socket;
+    PeerCredentials m_peer;
+};
+
+/// The server end: accepts connections of this user's processes.
+class PipeListener {
+public:
+    /// Listens on R/pipe/<name>. Nothing when another live listener already serves the name
+    /// (a socket file left by a dead process is replaced).
+    static std::unique_ptr<PipeListener> Create(std::string_view pipeName);
+    /// Listens on a socket at `path` (the window directory uses its own folder).
+    static std::unique_ptr<PipeListener> CreateAt(const std::filesystem::path& path);
+
+    ~PipeListener();
+    PipeListener(const PipeListener&) = delete;
+    PipeListener& operator=(const PipeListener&) = delete;
+
+    /// The next connection from a process of this user; connections of other users are closed
+    /// and skipped. Nothing on time-out or after Shutdown.
+    std::unique_ptr<PipeConnection> Accept(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    /// Wakes Accept in another thread; later Accepts return nothing at once.
+    void Shutdown();
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    PipeListener(UniqueFd socket, UniqueFd wake, std::filesystem::path path);
+    UniqueFd m_socket;
+    UniqueFd m_wake;  // eventfd that Shutdown signals
+    std::filesystem::path m_path;
+};
+
+/// Connects to R/pipe/<name>, waiting up to `timeout` for a listener to appear or to accept.
+/// Nothing when no listener of this user answers.
+std::unique_ptr<PipeConnection> ConnectPipe(std::string_view pipeName, std::chrono::milliseconds timeout);
+std::unique_ptr<PipeConnection> ConnectPipeAt(const std::filesystem::path& path, std::chrono::milliseconds timeout);
+
+}  // namespace tessel::platform
