@@ -6,6 +6,11 @@
 /// listener drops connections from other users and a client refuses a listener of another user.
 /// A 0-byte message cannot be told from a closed peer, so Send refuses it. Messages up to
 /// kMaxPipeMessage bytes pass. Sends never raise SIGPIPE.
+///
+/// The socket file has mode 0600 and is removed when its listener goes. Creating a listener where
+/// a socket file is left by a dead process replaces it; one where a live listener answers fails,
+/// as a second server of one pipe name would on Windows.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,16 +37,20 @@ struct PeerCredentials {
 
 enum class PipeResult { Ok, Closed, TimedOut, TooLarge, Failed };
 
-/// One connected end of a pipe.
+/// One connected end of a pipe. Send and Receive may run in two threads at once; Shutdown may be
+/// called from any thread.
 class PipeConnection {
 public:
     PipeConnection(UniqueFd socket, PeerCredentials peer);
+    PipeConnection(const PipeConnection&) = delete;
+    PipeConnection& operator=(const PipeConnection&) = delete;
 
     /// Sends one whole message; an empty one or one over kMaxPipeMessage is refused.
     PipeResult Send(std::span<const std::uint8_t> message);
 
     /// Receives one whole message; waits forever without a time-out. Closed when the peer went
-    /// away (or Shutdown was called).
+    /// away (or Shutdown was called). A message over kMaxPipeMessage from a peer that does not keep
+    /// the limit is dropped whole and reported as TooLarge; the connection stays usable.
     PipeResult Receive(std::vector<std::uint8_t>& message,
                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
@@ -55,6 +64,7 @@ public:
 private:
     UniqueFd m_socket;
     PeerCredentials m_peer;
+    std::atomic<bool> m_shutdown{false};
 };
 
 /// The server end: accepts connections of this user's processes.
@@ -63,7 +73,8 @@ public:
     /// Listens on R/pipe/<name>. Nothing when another live listener already serves the name
     /// (a socket file left by a dead process is replaced).
     static std::unique_ptr<PipeListener> Create(std::string_view pipeName);
-    /// Listens on a socket at `path` (the window directory uses its own folder).
+    /// Listens on a socket at `path` (the window directory uses its own folder, which must exist;
+    /// the path must fit a socket address, about 107 bytes).
     static std::unique_ptr<PipeListener> CreateAt(const std::filesystem::path& path);
 
     ~PipeListener();
@@ -80,14 +91,18 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
-    PipeListener(UniqueFd socket, UniqueFd wake, std::filesystem::path path);
+    PipeListener(UniqueFd socket, UniqueFd wake, std::filesystem::path path, std::uint64_t device,
+                 std::uint64_t inode);
     UniqueFd m_socket;
     UniqueFd m_wake;  // eventfd that Shutdown signals
     std::filesystem::path m_path;
+    std::uint64_t m_device = 0;  // the socket file this listener bound, so that the destructor
+    std::uint64_t m_inode = 0;   // never removes a file that a later listener put there
 };
 
-/// Connects to R/pipe/<name>, waiting up to `timeout` for a listener to appear or to accept.
-/// Nothing when no listener of this user answers.
+/// Connects to R/pipe/<name>, waiting up to `timeout` for a listener to appear or to accept (as
+/// WaitNamedPipe does). Nothing when no listener answers in time, or at once when the listener
+/// belongs to another user.
 std::unique_ptr<PipeConnection> ConnectPipe(std::string_view pipeName, std::chrono::milliseconds timeout);
 std::unique_ptr<PipeConnection> ConnectPipeAt(const std::filesystem::path& path, std::chrono::milliseconds timeout);
 

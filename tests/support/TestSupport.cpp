@@ -4,6 +4,13 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace tessel::test {
 
@@ -51,6 +58,43 @@ std::filesystem::path PeerProgram(const std::string& name) {
 
 std::filesystem::path Fixture(const std::string& relative) {
     return std::filesystem::path(TESSEL_FIXTURE_DIR) / relative;
+}
+
+PeerProcess::PeerProcess(const std::string& name, const std::vector<std::string>& arguments) {
+    const std::string program = PeerProgram(name).string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+}
+
+PeerProcess::~PeerProcess() {
+    Kill();
+}
+
+void PeerProcess::Kill() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
+std::optional<int> PeerProcess::Wait(double seconds) {
+    if (m_pid <= 0) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        int status = 0;
+        const int result = ::waitpid(m_pid, &status, WNOHANG);
+        if (result == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (result < 0 || std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -52,6 +52,25 @@ std::filesystem::path PeerProgram(const std::string& name);
 /// The path of a file under tests/fixtures.
 std::filesystem::path Fixture(const std::string& relative);
 
+/// A test peer program running as a child; killed and reaped when the object goes.
+class PeerProcess {
+public:
+    /// Starts tests' peer `name` with `arguments` (stdout and stderr inherited).
+    PeerProcess(const std::string& name, const std::vector<std::string>& arguments);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    int Pid() const { return m_pid; }
+    /// Sends SIGKILL and reaps the child.
+    void Kill();
+    /// Waits for the exit code (or 128 + signal) up to `seconds`; nothing on time-out.
+    std::optional<int> Wait(double seconds);
+
+private:
+    int m_pid = -1;
+};
+
 /// Reads a whole file (empty when missing).
 std::string ReadFile(const std::filesystem::path& path);
 

@@ -1,0 +1,30 @@
+#include "app/gui/ReportWindow.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace tessel {
+
+ReportWindow::ReportWindow(const std::vector<std::string>& lines, QWidget* parent) : QWidget(parent) {
+    setWindowTitle("Tessel");
+    resize(800, 570);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QString::fromUtf8("Tessel 硬件报告"), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(18);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto* text = new QPlainTextEdit(this);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QString content;
+    for (const auto& line : lines) content += QString::fromStdString(line) + '\n';
+    text->setPlainText(content);
+    layout->addWidget(text);
+}
+
+}  // namespace tessel

@@ -1,0 +1,329 @@
+#include "platform/IniFormat.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tessel::platform {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string_view SkipLeadingBlanks(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsBlank(text[start])) ++start;
+    return text.substr(start);
+}
+
+}  // namespace
+
+bool EqualsAsciiNoCase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (FoldAscii(left[i]) != FoldAscii(right[i])) return false;
+    }
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    text = SkipLeadingBlanks(text);
+    std::size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1])) --end;
+    return text.substr(0, end);
+}
+
+int ParseProfileInt(std::string_view value) {
+    value = SkipLeadingBlanks(value);
+    bool negative = false;
+    if (!value.empty() && (value.front() == '-' || value.front() == '+')) {
+        negative = value.front() == '-';
+        value.remove_prefix(1);
+    }
+    // Unsigned arithmetic wraps like the system's conversion instead of overflowing.
+    std::uint32_t number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') break;
+        number = number * 10u + static_cast<std::uint32_t>(c - '0');
+    }
+    if (negative) number = 0u - number;
+    return static_cast<int>(number);
+}
+
+// Parsing runs on every read and write of a settings file that may hold thousands of lines, so
+// it walks plain pointers.
+IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view ending, bool first) {
+    Line line;
+    line.text = text;
+    line.ending = ending;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* body = begin;
+    if (first && text.size() >= kUtf8Bom.size() && text.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
+        body += kUtf8Bom.size();
+    }
+    while (body != end && IsBlank(*body)) ++body;
+    if (body == end) {
+        line.kind = LineKind::Blank;
+        return line;
+    }
+    auto trimmed = [](const char* from, const char* to) {
+        while (from != to && IsBlank(*from)) ++from;
+        while (to != from && IsBlank(*(to - 1))) --to;
+        return std::string_view(from, static_cast<std::size_t>(to - from));
+    };
+    if (*body == ';') {
+        line.kind = LineKind::Comment;
+        return line;
+    }
+    if (*body == '[') {
+        const char* close = end;
+        while (close != body && *(close - 1) != ']') --close;
+        if (close != body) {
+            line.kind = LineKind::Section;
+            line.name = trimmed(body + 1, close - 1);
+            return line;
+        }
+    }
+    const auto* equals = static_cast<const char*>(std::memchr(body, '=', static_cast<std::size_t>(end - body)));
+    if (!equals) {
+        line.kind = LineKind::Other;
+        return line;
+    }
+    line.kind = LineKind::Key;
+    line.name = trimmed(body, equals);
+    const char* valueStart = equals + 1;
+    while (valueStart != end && IsBlank(*valueStart)) ++valueStart;
+    line.value = trimmed(valueStart, end);
+    // A rewrite keeps "key = " as written; an empty value is replaced right after the '='.
+    line.valueOffset = static_cast<std::size_t>((line.value.empty() ? equals + 1 : valueStart) - begin);
+    return line;
+}
+
+IniDocument IniDocument::Parse(std::string text) {
+    IniDocument document;
+    const std::string_view all = document.Store(std::move(text));
+    const char* const data = all.data();
+    const char* const end = data + all.size();
+    std::size_t lineCount = 1;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+        ++lineCount;
+        ++p;
+    }
+    document.m_lines.reserve(lineCount);
+    for (const char* start = data; start != end;) {
+        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+        const char* next = newline ? newline + 1 : end;
+        const char* textEnd = newline ? newline : end;
+        if (newline && textEnd != start && *(textEnd - 1) == '\r') --textEnd;
+        document.m_lines.push_back(ParseLine(std::string_view(start, static_cast<std::size_t>(textEnd - start)),
+                                             std::string_view(textEnd, static_cast<std::size_t>(next - textEnd)),
+                                             start == data));
+        start = next;
+    }
+    return document;
+}
+
+std::string IniDocument::Serialize() const {
+    std::string text;
+    text.reserve(m_storage.empty() ? 0 : m_storage.front()->size() + 256);
+    // Untouched neighbours lie side by side in the parsed text: they are copied in runs.
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
+    const Line* line = m_lines.data();
+    const Line* const last = line + m_lines.size();
+    for (; line != last; ++line) {
+        for (const std::string_view piece : {line->text, line->ending}) {
+            if (piece.empty()) continue;
+            if (piece.data() == runEnd) {
+                runEnd += piece.size();
+                continue;
+            }
+            if (runStart) text.append(runStart, static_cast<std::size_t>(runEnd - runStart));
+            runStart = piece.data();
+            runEnd = runStart + piece.size();
+        }
+    }
+    if (runStart) text.append(runStart, static_cast<std::size_t>(runEnd - runStart));
+    return text;
+}
+
+std::string_view IniDocument::Store(std::string text) {
+    m_storage.push_back(std::make_unique<std::string>(std::move(text)));
+    return *m_storage.back();
+}
+
+std::string_view IniDocument::NewLineEnding() const {
+    for (const auto& line : m_lines) {
+        if (!line.ending.empty()) return line.ending == "\n" ? "\n" : "\r\n";
+    }
+    return "\r\n";
+}
+
+// The lookups walk plain pointers for the same reason as the parser.
+std::optional<std::size_t> IniDocument::FindSection(std::string_view section) const {
+    section = TrimBlanks(section);
+    const Line* const first = m_lines.data();
+    const Line* const last = first + m_lines.size();
+    for (const Line* line = first; line != last; ++line) {
+        if (line->kind == LineKind::Section && EqualsAsciiNoCase(line->name, section)) {
+            return static_cast<std::size_t>(line - first);
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t IniDocument::SectionEnd(std::size_t header) const {
+    const Line* const first = m_lines.data();
+    const Line* const last = first + m_lines.size();
+    const Line* line = first + header + 1;
+    while (line < last && line->kind != LineKind::Section) ++line;
+    return static_cast<std::size_t>(line - first);
+}
+
+std::optional<std::size_t> IniDocument::FindKey(std::size_t header, std::string_view key) const {
+    key = TrimBlanks(key);
+    const Line* const first = m_lines.data();
+    const Line* const last = first + m_lines.size();
+    for (const Line* line = first + header + 1; line < last && line->kind != LineKind::Section; ++line) {
+        if (line->kind == LineKind::Key && EqualsAsciiNoCase(line->name, key)) return static_cast<std::size_t>(line - first);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniDocument::GetString(std::string_view section, std::string_view key) const {
+    const auto header = FindSection(section);
+    if (!header) return std::nullopt;
+    const auto index = FindKey(*header, key);
+    if (!index) return std::nullopt;
+    std::string_view value = m_lines[*index].value;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+std::vector<std::string> IniDocument::SectionNames() const {
+    std::vector<std::string> names;
+    for (const auto& line : m_lines) {
+        if (line.kind == LineKind::Section && !line.name.empty()) names.emplace_back(line.name);
+    }
+    return names;
+}
+
+std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
+    std::vector<std::string> names;
+    const auto header = FindSection(section);
+    if (!header) return names;
+    const std::size_t end = SectionEnd(*header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        if (m_lines[i].kind == LineKind::Key) names.emplace_back(m_lines[i].name);
+    }
+    return names;
+}
+
+std::optional<std::vector<std::string>> IniDocument::SectionLines(std::string_view section) const {
+    const auto header = FindSection(section);
+    if (!header) return std::nullopt;
+    std::vector<std::string> lines;
+    const std::size_t end = SectionEnd(*header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind == LineKind::Key) {
+            lines.push_back(std::string(line.name) + "=" + std::string(line.value));
+        } else if (line.kind == LineKind::Other) {
+            lines.emplace_back(TrimBlanks(line.text));
+        }
+    }
+    return lines;
+}
+
+void IniDocument::InsertLines(std::size_t index, const std::vector<std::string>& texts) {
+    const std::string_view ending = NewLineEnding();
+    // A last line without an ending gets one before anything follows it.
+    if (index > 0 && m_lines[index - 1].ending.empty()) m_lines[index - 1].ending = ending;
+    std::vector<Line> added;
+    added.reserve(texts.size());
+    for (const auto& text : texts) added.push_back(ParseLine(Store(text), ending, false));
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), added.begin(), added.end());
+}
+
+bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+    if (key.find('=') != std::string_view::npos) return false;
+    if (!key.empty() && (key.front() == ';' || key.front() == '[')) return false;
+
+    const std::string keyLine = std::string(key) + "=" + std::string(value);
+    const auto header = FindSection(section);
+    if (!header) {
+        InsertLines(m_lines.size(), {"[" + std::string(section) + "]", keyLine});
+        return true;
+    }
+    if (const auto index = FindKey(*header, key)) {
+        Line& line = m_lines[*index];
+        std::string text(line.text.substr(0, line.valueOffset));
+        text.append(value);
+        line = ParseLine(Store(std::move(text)), line.ending, *index == 0);
+        return true;
+    }
+    std::size_t insertAt = *header + 1;
+    const std::size_t end = SectionEnd(*header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        if (m_lines[i].kind == LineKind::Key || m_lines[i].kind == LineKind::Other) insertAt = i + 1;
+    }
+    InsertLines(insertAt, {keyLine});
+    return true;
+}
+
+bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
+    const auto header = FindSection(section);
+    if (!header) return false;
+    const auto index = FindKey(*header, key);
+    if (!index) return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*index));
+    return true;
+}
+
+bool IniDocument::DeleteSection(std::string_view section) {
+    const auto header = FindSection(section);
+    if (!header) return false;
+    const std::size_t end = SectionEnd(*header);
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+}
+
+bool IniDocument::ReplaceSection(std::string_view section, const std::vector<std::string>& lines) {
+    section = TrimBlanks(section);
+    if (HasLineBreak(section)) return false;
+    for (const auto& text : lines) {
+        if (HasLineBreak(text) || ParseLine(text, {}, false).kind == LineKind::Section) return false;
+    }
+    const auto header = FindSection(section);
+    if (!header) {
+        std::vector<std::string> texts;
+        texts.reserve(lines.size() + 1);
+        texts.push_back("[" + std::string(section) + "]");
+        texts.insert(texts.end(), lines.begin(), lines.end());
+        InsertLines(m_lines.size(), texts);
+        return true;
+    }
+    // Blank lines and comments just before the next header stay: they separate the sections.
+    std::size_t end = SectionEnd(*header);
+    while (end > *header + 1 &&
+           (m_lines[end - 1].kind == LineKind::Blank || m_lines[end - 1].kind == LineKind::Comment)) {
+        --end;
+    }
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header + 1),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(end));
+    InsertLines(*header + 1, lines);
+    return true;
+}
+
+}  // namespace tessel::platform

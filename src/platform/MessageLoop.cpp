@@ -1,0 +1,181 @@
+#include "platform/MessageLoop.h"
+
+#include <future>
+#include <random>
+
+#include "base/Log.h"
+
+namespace tessel::platform {
+
+MessageLoop::MessageLoop(std::function<void()> wake)
+    : m_thread(std::this_thread::get_id()), m_wake(std::move(wake)), m_nextSeed(std::random_device{}()) {}
+
+MessageLoop::~MessageLoop() {
+    std::deque<Queued> left;
+    {
+        std::lock_guard lock(m_mutex);
+        left.swap(m_queue);
+        m_windows.clear();
+    }
+    // Waiting senders learn that nobody will answer; parameters go with their messages.
+    for (auto& item : left) {
+        if (item.completion) item.completion(std::nullopt);
+    }
+}
+
+WindowHandle MessageLoop::CreateWindow(MessageHandler handler) {
+    std::lock_guard lock(m_mutex);
+    std::minstd_rand random(m_nextSeed);
+    WindowHandle handle = 0;
+    // Handles stay positive as 32-bit signed values: some shared blocks store them as int32.
+    do {
+        handle = static_cast<WindowHandle>(random() & 0x7FFFFFFF);
+    } while (handle == 0 || m_windows.count(handle) != 0);
+    m_nextSeed = static_cast<std::uint32_t>(random());
+    m_windows.emplace(handle, std::make_shared<MessageHandler>(std::move(handler)));
+    return handle;
+}
+
+bool MessageLoop::CreateWindowWithHandle(WindowHandle handle, MessageHandler handler) {
+    if (handle == 0) return false;
+    std::lock_guard lock(m_mutex);
+    return m_windows.emplace(handle, std::make_shared<MessageHandler>(std::move(handler))).second;
+}
+
+void MessageLoop::DestroyWindow(WindowHandle window) {
+    std::lock_guard lock(m_mutex);
+    m_windows.erase(window);
+}
+
+bool MessageLoop::IsWindow(WindowHandle window) const {
+    std::lock_guard lock(m_mutex);
+    return m_windows.count(window) != 0;
+}
+
+bool MessageLoop::PostMessage(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
+                              std::unique_ptr<MessageParameter> parameter) {
+    WindowMessage posted;
+    posted.window = window;
+    posted.message = message;
+    posted.wParam = wParam;
+    posted.lParam = lParam;
+    posted.parameter = std::move(parameter);
+    return PostMessage(std::move(posted), nullptr);
+}
+
+bool MessageLoop::PostMessage(WindowMessage message, MessageCompletion completion) {
+    if (!IsWindow(message.window)) {
+        TESSEL_TRACE("messages", "post 0x" << std::hex << message.message << " to missing window 0x" << message.window);
+        return false;
+    }
+    TESSEL_TRACE("messages", "post 0x" << std::hex << message.message << " to 0x" << message.window << " wParam 0x"
+                                       << message.wParam << " lParam 0x" << message.lParam);
+    Queued item;
+    item.message = std::move(message);
+    item.completion = std::move(completion);
+    Enqueue(std::move(item));
+    return true;
+}
+
+void MessageLoop::Enqueue(Queued item) {
+    item.queuedAt = std::chrono::steady_clock::now();
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(item));
+        if (!m_wakePending) {
+            m_wakePending = true;
+            wake = true;
+        }
+    }
+    m_arrived.notify_all();
+    if (wake && m_wake) m_wake();
+}
+
+std::int64_t MessageLoop::Deliver(WindowMessage& message, bool& delivered) {
+    std::shared_ptr<MessageHandler> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_windows.find(message.window);
+        if (found != m_windows.end()) handler = found->second;
+    }
+    delivered = handler != nullptr;
+    if (!handler) return 0;
+    return (*handler)(message);
+}
+
+std::optional<std::int64_t> MessageLoop::SendMessage(WindowHandle window, WindowMessage message,
+                                                     std::optional<std::chrono::milliseconds> timeout) {
+    message.window = window;
+    if (OnLoopThread()) {
+        bool delivered = false;
+        const std::int64_t result = Deliver(message, delivered);
+        if (!delivered) return std::nullopt;
+        return result;
+    }
+    auto promise = std::make_shared<std::promise<std::optional<std::int64_t>>>();
+    auto future = promise->get_future();
+    if (!PostMessage(std::move(message),
+                     [promise](std::optional<std::int64_t> result) { promise->set_value(result); })) {
+        return std::nullopt;
+    }
+    if (timeout) {
+        if (future.wait_for(*timeout) != std::future_status::ready) return std::nullopt;
+    }
+    return future.get();
+}
+
+bool MessageLoop::Invoke(const std::function<void()>& work) {
+    if (OnLoopThread()) {
+        work();
+        return true;
+    }
+    auto done = std::make_shared<std::promise<bool>>();
+    auto future = done->get_future();
+    Queued item;
+    item.work = [&work, done] {
+        work();
+        done->set_value(true);
+    };
+    item.completion = [done](std::optional<std::int64_t>) { done->set_value(false); };
+    Enqueue(std::move(item));
+    return future.get();
+}
+
+std::size_t MessageLoop::Pump() {
+    std::deque<Queued> batch;
+    {
+        std::lock_guard lock(m_mutex);
+        m_wakePending = false;
+        batch.swap(m_queue);
+    }
+    std::size_t handled = 0;
+    for (auto& item : batch) {
+        if (item.work) {
+            item.work();
+            ++handled;
+            continue;
+        }
+        bool delivered = false;
+        const std::int64_t result = Deliver(item.message, delivered);
+        if (delivered) ++handled;
+        if (item.completion) item.completion(delivered ? std::optional<std::int64_t>(result) : std::nullopt);
+        // A message for a window that is gone is dropped here, and its parameter with it.
+    }
+    return handled;
+}
+
+std::size_t MessageLoop::PumpFor(std::chrono::milliseconds timeout) {
+    {
+        std::unique_lock lock(m_mutex);
+        m_arrived.wait_for(lock, timeout, [this] { return !m_queue.empty(); });
+    }
+    return Pump();
+}
+
+bool MessageLoop::IsHung(std::chrono::milliseconds limit) const {
+    std::lock_guard lock(m_mutex);
+    return !m_queue.empty() && std::chrono::steady_clock::now() - m_queue.front().queuedAt > limit;
+}
+
+}  // namespace tessel::platform
