@@ -55,9 +55,8 @@ int ParseProfileInt(std::string_view value) {
 }
 
 // Parsing runs on every read and write of a settings file that may hold thousands of lines, so
-// it walks plain pointers.
-IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view ending, bool first) {
-    Line line;
+// it walks plain pointers and fills the lines in place.
+void IniDocument::ParseLineInto(Line& line, std::string_view text, std::string_view ending, bool first) {
     line.text = text;
     line.ending = ending;
     const char* const begin = text.data();
@@ -66,41 +65,45 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
     if (first && text.size() >= kUtf8Bom.size() && text.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
         body += kUtf8Bom.size();
     }
-    while (body != end && IsBlank(*body)) ++body;
+    while (body != end && (*body == ' ' || *body == '\t')) ++body;
     if (body == end) {
         line.kind = LineKind::Blank;
-        return line;
+        return;
     }
-    auto trimmed = [](const char* from, const char* to) {
-        while (from != to && IsBlank(*from)) ++from;
-        while (to != from && IsBlank(*(to - 1))) --to;
-        return std::string_view(from, static_cast<std::size_t>(to - from));
-    };
     if (*body == ';') {
         line.kind = LineKind::Comment;
-        return line;
+        return;
     }
     if (*body == '[') {
         const char* close = end;
         while (close != body && *(close - 1) != ']') --close;
         if (close != body) {
             line.kind = LineKind::Section;
-            line.name = trimmed(body + 1, close - 1);
-            return line;
+            line.name = TrimBlanks(std::string_view(body + 1, static_cast<std::size_t>(close - 1 - (body + 1))));
+            return;
         }
     }
     const auto* equals = static_cast<const char*>(std::memchr(body, '=', static_cast<std::size_t>(end - body)));
     if (!equals) {
         line.kind = LineKind::Other;
-        return line;
+        return;
     }
     line.kind = LineKind::Key;
-    line.name = trimmed(body, equals);
+    const char* nameEnd = equals;
+    while (nameEnd != body && (*(nameEnd - 1) == ' ' || *(nameEnd - 1) == '\t')) --nameEnd;
+    line.name = std::string_view(body, static_cast<std::size_t>(nameEnd - body));
     const char* valueStart = equals + 1;
-    while (valueStart != end && IsBlank(*valueStart)) ++valueStart;
-    line.value = trimmed(valueStart, end);
+    while (valueStart != end && (*valueStart == ' ' || *valueStart == '\t')) ++valueStart;
+    const char* valueEnd = end;
+    while (valueEnd != valueStart && (*(valueEnd - 1) == ' ' || *(valueEnd - 1) == '\t')) --valueEnd;
+    line.value = std::string_view(valueStart, static_cast<std::size_t>(valueEnd - valueStart));
     // A rewrite keeps "key = " as written; an empty value is replaced right after the '='.
-    line.valueOffset = static_cast<std::size_t>((line.value.empty() ? equals + 1 : valueStart) - begin);
+    line.valueOffset = static_cast<std::size_t>((valueEnd == valueStart ? equals + 1 : valueStart) - begin);
+}
+
+IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view ending, bool first) {
+    Line line;
+    ParseLineInto(line, text, ending, first);
     return line;
 }
 
@@ -109,20 +112,20 @@ IniDocument IniDocument::Parse(std::string text) {
     const std::string_view all = document.Store(std::move(text));
     const char* const data = all.data();
     const char* const end = data + all.size();
-    std::size_t lineCount = 1;
+    std::size_t lineCount = (all.empty() || all.back() == '\n') ? 0 : 1;
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
         ++lineCount;
         ++p;
     }
-    document.m_lines.reserve(lineCount);
-    for (const char* start = data; start != end;) {
+    document.m_lines.resize(lineCount);
+    Line* line = document.m_lines.data();
+    for (const char* start = data; start != end; ++line) {
         const auto* newline = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
         const char* next = newline ? newline + 1 : end;
         const char* textEnd = newline ? newline : end;
         if (newline && textEnd != start && *(textEnd - 1) == '\r') --textEnd;
-        document.m_lines.push_back(ParseLine(std::string_view(start, static_cast<std::size_t>(textEnd - start)),
-                                             std::string_view(textEnd, static_cast<std::size_t>(next - textEnd)),
-                                             start == data));
+        ParseLineInto(*line, std::string_view(start, static_cast<std::size_t>(textEnd - start)),
+                      std::string_view(textEnd, static_cast<std::size_t>(next - textEnd)), start == data);
         start = next;
     }
     return document;

@@ -90,6 +90,7 @@ public:
     std::string_view NewLineEnding() const;
 
 private:
+    static void ParseLineInto(Line& line, std::string_view text, std::string_view ending, bool first);
     static Line ParseLine(std::string_view text, std::string_view ending, bool first);
     std::string_view Store(std::string text);
     std::optional<std::size_t> FindSection(std::string_view section) const;

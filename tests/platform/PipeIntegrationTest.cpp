@@ -109,9 +109,9 @@ TEST_F(PipeTest, OversizedAndEmptyMessagesAreRefused) {
     const std::vector<std::uint8_t> oversized(kMaxPipeMessage + 1000, 0xEE);
     ASSERT_EQ(::send(m_client->NativeHandle(), oversized.data(), oversized.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(oversized.size()));
-    ASSERT_EQ(m_client->Send(Bytes("after")), PipeResult::Ok);
     std::vector<std::uint8_t> message;
     EXPECT_EQ(m_server->Receive(message, kPeerWait), PipeResult::TooLarge);
+    ASSERT_EQ(m_client->Send(Bytes("after")), PipeResult::Ok);  // fits only once the big one is gone
     EXPECT_EQ(ReceiveOne(*m_server), Bytes("after"));
 }
 
