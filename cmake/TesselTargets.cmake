@@ -5,6 +5,11 @@ function(tessel_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
         -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+    # GCC 12 reports impossible overlaps inside libstdc++'s own "text" + std::string at -O2 and
+    # above (GCC bug 105329); the warning says nothing about our code there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # A logic library must not reach Qt, directly or through what it links; the check at the end of

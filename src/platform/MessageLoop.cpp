@@ -30,7 +30,7 @@ WindowHandle MessageLoop::CreateWindow(MessageHandler handler) {
     // Handles stay positive as 32-bit signed values: some shared blocks store them as int32.
     do {
         handle = static_cast<WindowHandle>(random() & 0x7FFFFFFF);
-    } while (handle == 0 || m_windows.count(handle) != 0);
+    } while (handle == 0 || m_windows.contains(handle));
     m_nextSeed = static_cast<std::uint32_t>(random());
     m_windows.emplace(handle, std::make_shared<MessageHandler>(std::move(handler)));
     return handle;
@@ -49,7 +49,7 @@ void MessageLoop::DestroyWindow(WindowHandle window) {
 
 bool MessageLoop::IsWindow(WindowHandle window) const {
     std::lock_guard lock(m_mutex);
-    return m_windows.count(window) != 0;
+    return m_windows.contains(window);
 }
 
 bool MessageLoop::PostMessage(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,

@@ -21,6 +21,12 @@ ReportWindow::ReportWindow(const std::vector<std::string>& lines, QWidget* paren
     auto* text = new QPlainTextEdit(this);
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The report pads by code-page bytes: a fixed-pitch face whose Chinese characters are two
+    // columns wide keeps its columns straight.
+    QFont fixed(QString::fromUtf8("WenQuanYi Micro Hei Mono"));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPixelSize(13);
+    text->setFont(fixed);
     QString content;
     for (const auto& line : lines) content += QString::fromStdString(line) + '\n';
     text->setPlainText(content);
