@@ -40,8 +40,7 @@ public:
 
     /// The same on a file at `path` in an existing private folder (named events keep theirs
     /// apart); `initialize` runs on a mapping this call creates, before others can see it.
-    static std::pair<std::unique_ptr<FileMapping>, Result> CreateAt(const std::filesystem::path& path,
-                                                                    std::size_t size,
+    static std::pair<std::unique_ptr<FileMapping>, Result> CreateAt(const std::filesystem::path& path, std::size_t size,
                                                                     const Initializer& initialize = {});
     static std::unique_ptr<FileMapping> OpenAt(const std::filesystem::path& path, std::size_t size = 0);
 

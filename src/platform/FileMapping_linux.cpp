@@ -38,7 +38,9 @@ private:
 };
 
 // True when no object of any live process has the file open (each holds a shared flock).
-bool Unused(int fd) { return Lock(fd, LOCK_EX | LOCK_NB); }
+bool Unused(int fd) {
+    return Lock(fd, LOCK_EX | LOCK_NB);
+}
 
 UniqueFd OpenExisting(const std::filesystem::path& path) {
     UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
@@ -94,7 +96,8 @@ std::pair<std::unique_ptr<FileMapping>, FileMapping::Result> FileMapping::Create
         }
         if (!Unused(existing.Get())) {
             if (!Lock(existing.Get(), LOCK_SH | LOCK_NB)) return {nullptr, Result::Failed};
-            if (static_cast<std::uint64_t>(info->st_size) < size && ::ftruncate(existing.Get(), static_cast<off_t>(size)) != 0) {
+            if (static_cast<std::uint64_t>(info->st_size) < size &&
+                ::ftruncate(existing.Get(), static_cast<off_t>(size)) != 0) {
                 TESSEL_TRACE("platform", "cannot grow " << path << ": errno " << errno);
                 return {nullptr, Result::Failed};
             }

@@ -8,8 +8,8 @@
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
+#include <ctime>
 
 #include "base/Log.h"
 #include "platform/RuntimeRoot.h"
@@ -26,7 +26,9 @@ long FutexWait(std::uint32_t* word, std::uint32_t expected, const timespec* rela
     return ::syscall(SYS_futex, word, FUTEX_WAIT, expected, relativeTimeout, nullptr, 0);
 }
 
-void FutexWake(std::uint32_t* word, int count) { ::syscall(SYS_futex, word, FUTEX_WAKE, count, nullptr, nullptr, 0); }
+void FutexWake(std::uint32_t* word, int count) {
+    ::syscall(SYS_futex, word, FUTEX_WAKE, count, nullptr, nullptr, 0);
+}
 
 bool Valid(const FileMapping& mapping) {
     NamedEventState state{};
@@ -37,14 +39,13 @@ bool Valid(const FileMapping& mapping) {
 }  // namespace
 
 std::pair<std::unique_ptr<NamedEvent>, NamedEvent::Result> NamedEvent::Create(std::string_view name, bool manualReset,
-                                                                             bool initialState) {
+                                                                              bool initialState) {
     const auto path = RuntimeObjectPath("event", name);
     if (!path) return {nullptr, Result::Failed};
-    auto [mapping, result] =
-        FileMapping::CreateAt(*path, sizeof(NamedEventState), [&](std::span<std::uint8_t> view) {
-            const NamedEventState state{kNamedEventMagic, manualReset ? 1u : 0u, initialState ? 1u : 0u, 0};
-            std::memcpy(view.data(), &state, sizeof(state));
-        });
+    auto [mapping, result] = FileMapping::CreateAt(*path, sizeof(NamedEventState), [&](std::span<std::uint8_t> view) {
+        const NamedEventState state{kNamedEventMagic, manualReset ? 1u : 0u, initialState ? 1u : 0u, 0};
+        std::memcpy(view.data(), &state, sizeof(state));
+    });
     if (!mapping) return {nullptr, Result::Failed};
     if (!Valid(*mapping)) {
         TESSEL_TRACE("platform", "refusing " << *path << ": not an event");
@@ -64,9 +65,13 @@ std::unique_ptr<NamedEvent> NamedEvent::Open(std::string_view name) {
     return std::unique_ptr<NamedEvent>(new NamedEvent(std::move(mapping)));
 }
 
-NamedEventState& NamedEvent::State() const { return *reinterpret_cast<NamedEventState*>(m_mapping->View().data()); }
+NamedEventState& NamedEvent::State() const {
+    return *reinterpret_cast<NamedEventState*>(m_mapping->View().data());
+}
 
-bool NamedEvent::ManualReset() const { return Word(State().manualReset).load() == 1; }
+bool NamedEvent::ManualReset() const {
+    return Word(State().manualReset).load() == 1;
+}
 
 void NamedEvent::Set() {
     auto& state = State();
@@ -80,14 +85,17 @@ void NamedEvent::Set() {
     }
 }
 
-void NamedEvent::Reset() { Word(State().signalled).store(0); }
+void NamedEvent::Reset() {
+    Word(State().signalled).store(0);
+}
 
 NamedEvent::WaitResult NamedEvent::Wait(std::optional<std::chrono::milliseconds> timeout) {
     using Clock = std::chrono::steady_clock;
     auto& state = State();
     Word signalled(state.signalled);
     const bool manualReset = ManualReset();
-    const auto end = Clock::now() + std::max(timeout.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
+    const auto end =
+        Clock::now() + std::max(timeout.value_or(std::chrono::milliseconds(0)), std::chrono::milliseconds(0));
     for (;;) {
         if (manualReset) {
             if (signalled.load() == 1) return WaitResult::Signalled;

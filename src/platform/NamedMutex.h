@@ -36,8 +36,7 @@ public:
 
     /// Waits up to `timeout` (forever without one) until the mutex is free and takes it. Nothing
     /// on time-out or failure. Used as a lock between processes.
-    static std::unique_ptr<NamedMutex> Acquire(std::string_view name,
-                                               std::optional<std::chrono::milliseconds> timeout);
+    static std::unique_ptr<NamedMutex> Acquire(std::string_view name, std::optional<std::chrono::milliseconds> timeout);
 
     /// Releases the mutex.
     ~NamedMutex() = default;

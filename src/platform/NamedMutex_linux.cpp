@@ -71,7 +71,8 @@ std::unique_ptr<NamedMutex> NamedMutex::Acquire(std::string_view name,
     const auto end = std::chrono::steady_clock::now() + *timeout;
     auto step = std::chrono::milliseconds(1);
     for (;;) {
-        if (Lock(lock.Get(), LOCK_EX | LOCK_NB)) return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(lock), *path));
+        if (Lock(lock.Get(), LOCK_EX | LOCK_NB))
+            return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(lock), *path));
         if (errno != EWOULDBLOCK) return nullptr;
         const auto now = std::chrono::steady_clock::now();
         if (now >= end) return nullptr;

@@ -26,7 +26,7 @@
 namespace tessel::platform {
 
 /// The largest message one Send may carry (the kernel passes about 212 KB whole).
-inline constexpr std::size_t kMaxPipeMessage = 200 * 1024;
+inline constexpr std::size_t kMaxPipeMessage = std::size_t{200} * 1024;
 
 /// Who is at the other end, as the kernel reports it.
 struct PeerCredentials {
@@ -91,8 +91,7 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
-    PipeListener(UniqueFd socket, UniqueFd wake, std::filesystem::path path, std::uint64_t device,
-                 std::uint64_t inode);
+    PipeListener(UniqueFd socket, UniqueFd wake, std::filesystem::path path, std::uint64_t device, std::uint64_t inode);
     UniqueFd m_socket;
     UniqueFd m_wake;  // eventfd that Shutdown signals
     std::filesystem::path m_path;

@@ -31,7 +31,7 @@ public:
     int RemainingMilliseconds() const {
         if (!m_end) return -1;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_end - Clock::now()).count();
-        return static_cast<int>(std::clamp<std::int64_t>(left, 0, 24 * 3600 * 1000));
+        return static_cast<int>(std::clamp<std::int64_t>(left, 0, std::int64_t{24} * 3600 * 1000));
     }
     bool Expired() const { return m_end && Clock::now() >= *m_end; }
 
@@ -84,7 +84,9 @@ private:
     UniqueFd m_folder;
 };
 
-UniqueFd NewSocket() { return UniqueFd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)); }
+UniqueFd NewSocket() {
+    return UniqueFd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+}
 
 }  // namespace
 
@@ -116,7 +118,8 @@ PipeResult PipeConnection::Send(std::span<const std::uint8_t> message) {
     }
 }
 
-PipeResult PipeConnection::Receive(std::vector<std::uint8_t>& message, std::optional<std::chrono::milliseconds> timeout) {
+PipeResult PipeConnection::Receive(std::vector<std::uint8_t>& message,
+                                   std::optional<std::chrono::milliseconds> timeout) {
     const Deadline deadline(timeout);
     for (;;) {
         if (m_shutdown.load()) return PipeResult::Closed;
@@ -205,7 +208,8 @@ std::unique_ptr<PipeListener> PipeListener::CreateAt(const std::filesystem::path
     }
     struct stat bound {};
     // No one can connect before listen(), so the file never serves anyone with a wider mode.
-    if (::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &bound) != 0 || ::listen(socket.Get(), SOMAXCONN) != 0) {
+    if (::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &bound) != 0 ||
+        ::listen(socket.Get(), SOMAXCONN) != 0) {
         TESSEL_TRACE("pipe", "cannot listen on " << path << ": errno " << errno);
         ::unlink(path.c_str());
         return nullptr;

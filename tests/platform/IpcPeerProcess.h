@@ -22,8 +22,6 @@
 
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace tessel::platform::test {
 
 // Bounds for waits that should end at once; reached only when something is broken.
@@ -32,7 +30,8 @@ inline constexpr std::chrono::milliseconds kPeerWait{20000};
 class IpcPeerProcess {
 public:
     // Starts tests/peers/<program> with `arguments`; nothing (and a test failure) when it cannot start.
-    static std::unique_ptr<IpcPeerProcess> Start(const std::string& program, const std::vector<std::string>& arguments) {
+    static std::unique_ptr<IpcPeerProcess> Start(const std::string& program,
+                                                 const std::vector<std::string>& arguments) {
         int output[2];
         if (::pipe2(output, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe2 failed";
@@ -42,6 +41,7 @@ public:
         std::vector<std::string> words{path};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -83,7 +83,8 @@ public:
                 m_buffer.erase(0, newline + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             pollfd waitFor{m_output, POLLIN, 0};
             if (::poll(&waitFor, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -121,8 +122,7 @@ public:
         if (m_exitCode) return;
         ::kill(m_pid, SIGKILL);
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
         m_exitCode = 128 + SIGKILL;
     }
 

@@ -21,7 +21,7 @@ using WaitResult = NamedEvent::WaitResult;
 class NamedEventTest : public ::testing::Test {
 protected:
     // Peers that wait on `name` (each up to kPeerWait), started and ready to wait.
-    std::vector<std::unique_ptr<IpcPeerProcess>> StartWaiters(const std::string& name, int count) {
+    static std::vector<std::unique_ptr<IpcPeerProcess>> StartWaiters(const std::string& name, int count) {
         std::vector<std::unique_ptr<IpcPeerProcess>> waiters;
         for (int i = 0; i < count; ++i) {
             auto peer = IpcPeerProcess::Start("event_peer", {"wait", name, std::to_string(kPeerWait.count())});
@@ -82,7 +82,8 @@ TEST_F(NamedEventTest, HelperSetWakesTheProgramsWait) {
     ASSERT_EQ(result, Result::Created);
     EXPECT_EQ(event->Wait(30ms), WaitResult::TimedOut);
 
-    auto waiting = std::async(std::launch::async, [&] { return event->Wait(kPeerWait); });
+    NamedEvent* program = event.get();
+    auto waiting = std::async(std::launch::async, [program] { return program->Wait(kPeerWait); });
     auto helper = IpcPeerProcess::Start("event_peer", {"set", "HelperFinished"});
     ASSERT_TRUE(helper);
     EXPECT_EQ(helper->WaitExit(), 0);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <future>
 #include <string>
 #include <thread>
@@ -26,13 +25,26 @@ using test::IpcPeerProcess;
 using test::kPeerWait;
 using namespace std::chrono_literals;
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+constexpr std::size_t k64KiB = std::size_t{64} * 1024;
+
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // Contents that differ between messages, so a message split or glued to another shows.
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
     return bytes;
+}
+
+// A socket address for a path of a test's temp folder (short enough for sun_path).
+sockaddr_un AddressOf(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.native().size(), sizeof(address.sun_path)) << path;
+    path.native().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    return address;
 }
 
 std::optional<std::vector<std::uint8_t>> ReceiveOne(PipeConnection& connection) {
@@ -79,7 +91,7 @@ TEST_F(PipeTest, ListenerIsAPrivateSocketUnderTheRuntimeRoot) {
 TEST_F(PipeTest, MessagesKeepTheirBoundaries) {
     ASSERT_NO_FATAL_FAILURE(Connect("Boundaries"));
     std::vector<std::vector<std::uint8_t>> messages;
-    const std::size_t sizes[] = {1, 2, 64 * 1024, kMaxPipeMessage, 7, 1, 64 * 1024 + 1};
+    const std::size_t sizes[] = {1, 2, k64KiB, kMaxPipeMessage, 7, 1, k64KiB + 1};
     for (std::size_t size : sizes) messages.push_back(Pattern(size, static_cast<std::uint8_t>(messages.size())));
 
     // Sent ahead of the reader, so several messages wait in the socket together.
@@ -90,8 +102,8 @@ TEST_F(PipeTest, MessagesKeepTheirBoundaries) {
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const auto received = ReceiveOne(*m_server);
         ASSERT_TRUE(received) << "message " << i;
-        EXPECT_TRUE(*received == messages[i]) << "message " << i << ": " << received->size() << " bytes, "
-                                              << messages[i].size() << " sent";
+        EXPECT_TRUE(*received == messages[i])
+            << "message " << i << ": " << received->size() << " bytes, " << messages[i].size() << " sent";
     }
     sender.join();
     EXPECT_EQ(sent, std::vector<PipeResult>(messages.size(), PipeResult::Ok));
@@ -153,7 +165,7 @@ TEST_F(PipeTest, ShutdownWakesABlockedReceiveAndEndsBothSides) {
     m_server->Shutdown();
     if (receiving.wait_for(kPeerWait) != std::future_status::ready) {
         ADD_FAILURE() << "Shutdown did not wake Receive";
-        m_client->Send(Bytes("unblock"));
+        (void)m_client->Send(Bytes("unblock"));
     }
     EXPECT_EQ(receiving.get(), PipeResult::Closed);
 
@@ -193,7 +205,7 @@ TEST_F(PipeTest, PeerProcessGoneReadsAsClosed) {
     EXPECT_EQ(server->Peer().pid, peer->Pid());
     EXPECT_EQ(peer->ReadLine(), "connected");
 
-    for (const auto& message : {Bytes("ping"), Pattern(64 * 1024, 9)}) {
+    for (const auto& message : {Bytes("ping"), Pattern(k64KiB, 9)}) {
         ASSERT_EQ(server->Send(message), PipeResult::Ok);
         EXPECT_EQ(ReceiveOne(*server), message);
     }
@@ -210,9 +222,7 @@ TEST_F(PipeTest, StaleSocketIsReplacedAndALiveNameIsRefused) {
     {
         // A listener that died: its socket file stays, and nothing accepts on it.
         const UniqueFd dead(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path->c_str());
+        const sockaddr_un address = AddressOf(*path);
         ASSERT_EQ(::bind(dead.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
         ASSERT_EQ(::listen(dead.Get(), 1), 0);
     }
@@ -247,6 +257,7 @@ TEST_F(PipeTest, AFileThatIsNotASocketIsLeftAlone) {
 // Runs a tool with an argument array (no shell) and returns its exit code, -1 when it did not run.
 int RunTool(std::vector<std::string> words) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
@@ -274,8 +285,8 @@ protected:
         // useradd gives up when another one holds the password file lock (exit 10); a user left
         // by a killed run of this test with the same pid (exit 9) is removed first.
         for (int attempt = 0; attempt < 50; ++attempt) {
-            exitCode = RunTool({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                                m_name});
+            exitCode =
+                RunTool({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", m_name});
             if (exitCode == 9) RunTool({"/usr/sbin/userdel", m_name});
             if (exitCode != 9 && exitCode != 10) break;
             std::this_thread::sleep_for(100ms);
@@ -325,13 +336,6 @@ bool WaitForByte(int fd) {
     return ::poll(&waitFor, 1, static_cast<int>(kPeerWait.count())) == 1 && ::read(fd, &byte, 1) == 1;
 }
 
-sockaddr_un AddressOf(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-    return address;
-}
-
 TEST_F(ForeignUserPipeTest, ListenerRefusesAnotherUserAndServesItsOwn) {
     tessel::test::ScopedRuntimeRoot root;
     auto listener = PipeListener::Create("Kestrix");
@@ -359,7 +363,8 @@ TEST_F(ForeignUserPipeTest, ListenerRefusesAnotherUserAndServesItsOwn) {
     });
     ASSERT_TRUE(child);
     connectedWrite.Reset();
-    ASSERT_TRUE(WaitForByte(connectedRead.Get())) << "the other user could not connect: exit " << child->WaitExit().value_or(-1);
+    ASSERT_TRUE(WaitForByte(connectedRead.Get()))
+        << "the other user could not connect: exit " << child->WaitExit().value_or(-1);
 
     // The other user's connection is first in the queue; Accept must pass over it to this one.
     auto client = ConnectPipe("Kestrix", kPeerWait);
@@ -403,7 +408,8 @@ TEST_F(ForeignUserPipeTest, ClientRefusesAnotherUsersListener) {
     });
     ASSERT_TRUE(child);
     listeningWrite.Reset();
-    ASSERT_TRUE(WaitForByte(listeningRead.Get())) << "the other user could not listen: exit " << child->WaitExit().value_or(-1);
+    ASSERT_TRUE(WaitForByte(listeningRead.Get()))
+        << "the other user could not listen: exit " << child->WaitExit().value_or(-1);
 
     EXPECT_FALSE(ConnectPipeAt(path, kPeerWait));
     doneWrite.Reset();

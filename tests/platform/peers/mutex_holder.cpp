@@ -14,8 +14,6 @@
 #include "platform/NamedMutex.h"
 #include "platform/ProcessInit.h"
 
-extern char** environ;
-
 namespace {
 
 using tessel::platform::NamedMutex;
@@ -33,7 +31,8 @@ int main(int argc, char** argv) {
     if (mode == "sleep") return SleepLong();
     if (argc < 3) return 2;
     const auto [mutex, result] = NamedMutex::Create(argv[2]);
-    if (mode == "try") return result == NamedMutex::Result::Created ? 0 : result == NamedMutex::Result::AlreadyExists ? 1 : 2;
+    if (mode == "try")
+        return result == NamedMutex::Result::Created ? 0 : result == NamedMutex::Result::AlreadyExists ? 1 : 2;
     if (mode != "hold" || result != NamedMutex::Result::Created) return 2;
     pid_t child = 0;
     if (argc > 3 && std::string(argv[3]) == "spawn-child") {
