@@ -1,0 +1,48 @@
+#include "service/SmartReplySlot.h"
+
+#include <utility>
+
+#include "base/Log.h"
+
+namespace tessel {
+
+SmartReplySlot::Waiter::~Waiter() {
+    const std::lock_guard lock(m_slot.m_mutex);
+    m_slot.m_buffer = nullptr;
+    m_slot.m_delivered = false;
+}
+
+bool SmartReplySlot::Waiter::Wait(std::stop_token stop) {
+    std::unique_lock lock(m_slot.m_mutex);
+    return m_slot.m_filled.wait(lock, std::move(stop), [this] { return m_slot.m_delivered; });
+}
+
+std::optional<SmartReplySlot::Waiter> SmartReplySlot::Open(TSmartReply& buffer) {
+    const std::lock_guard lock(m_mutex);
+    if (m_buffer) return std::nullopt;
+    m_buffer = &buffer;
+    m_delivered = false;
+    return std::optional<Waiter>(std::in_place, *this, OpenKey());
+}
+
+bool SmartReplySlot::Deliver(std::span<const std::uint8_t> reply) {
+    const auto record = DecodeRecord<TSmartReply>(reply);
+    if (!record) {
+        TESSEL_TRACE("records", "disk health reply of " << reply.size() << " bytes is short, dropped");
+        return false;
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        // After the first reply the worker reads its buffer without the lock: it is not written again.
+        if (!m_buffer || m_delivered) {
+            TESSEL_TRACE("records", "disk health reply with no request waiting, dropped");
+            return false;
+        }
+        *m_buffer = *record;
+        m_delivered = true;
+    }
+    m_filled.notify_all();
+    return true;
+}
+
+}  // namespace tessel
