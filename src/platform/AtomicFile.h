@@ -22,7 +22,7 @@ namespace tessel::platform {
 
 /// Files larger than this are treated as unreadable: reads give nothing and updates fail, so a
 /// damaged or hostile file is neither loaded whole into memory nor overwritten.
-inline constexpr std::size_t kMaxAtomicFileSize = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxAtomicFileSize = std::size_t{16} * 1024 * 1024;
 
 /// Reads a whole file. Nothing when it is missing, unreadable or larger than `maxSize`.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t maxSize = kMaxAtomicFileSize);
@@ -35,7 +35,8 @@ using FileChange = std::function<std::optional<std::string>(const std::optional<
 /// The folder must exist. An existing file keeps its permission bits (and, when we may, its
 /// owner); a new file gets 0666 less the umask. True when the change was written or asked for no
 /// write; false when the lock, the read (a file that exists but cannot be read, or is larger than
-/// `maxSize`) or the write failed, in which case the file is as it was and no temp file is left.
+/// `maxSize`) or the write failed, or the new content is larger than `maxSize` (it could not be
+/// read back); the file is then as it was and no temp file is left.
 /// Temp files of writers that died mid-write are removed by the next update of the same file.
 bool UpdateFileLocked(const std::filesystem::path& path, const FileChange& change,
                       std::size_t maxSize = kMaxAtomicFileSize);

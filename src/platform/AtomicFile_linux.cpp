@@ -1,10 +1,13 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,20 +43,24 @@ std::string TempPrefixFor(const std::filesystem::path& target) {
 
 std::optional<std::string> ReadAll(int fd, std::size_t maxSize) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::nullopt;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxSize) return std::nullopt;
-    std::string content;
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[64 * 1024];
+    // One byte more than the size, so that a file that grew since fstat is noticed.
+    std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t length = 0;
     while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (length == content.size()) {
+            if (content.size() > maxSize) return std::nullopt;
+            content.resize(std::min(content.size() * 2, maxSize + 1));
+        }
+        const ssize_t count = ::read(fd, content.data() + length, content.size() - length);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return std::nullopt;
         if (count == 0) break;
-        // The file may have grown since fstat; the limit holds for what is read.
-        if (content.size() + static_cast<std::size_t>(count) > maxSize) return std::nullopt;
-        content.append(buffer, static_cast<std::size_t>(count));
+        length += static_cast<std::size_t>(count);
     }
+    if (length > maxSize) return std::nullopt;
+    content.resize(length);
     return content;
 }
 
@@ -70,13 +77,20 @@ bool WriteAll(int fd, std::string_view data) {
 // Under the lock no live writer has a temp file of this target, so any that exists was left by
 // a writer that died between creating and renaming it.
 void RemoveStaleTempFiles(const std::filesystem::path& folder, const std::string& prefix) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        TESSEL_TRACE("platform", "removing stale temp file " << it->path());
-        ::unlink(it->path().c_str());
+    UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd) return;
+    const int fd = folderFd.Get();
+    DIR* listing = ::fdopendir(folderFd.Release());
+    if (!listing) {
+        ::close(fd);
+        return;
     }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        TESSEL_TRACE("platform", "removing stale temp file " << entry->d_name << " in " << folder);
+        ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 // Creates a new temp file beside the target; its name goes to `tempPath`.
@@ -88,7 +102,7 @@ UniqueFd CreateTempFile(const std::filesystem::path& folder, const std::string& 
         UniqueFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (fd || errno != EEXIST) return fd;
     }
-    return UniqueFd();
+    return {};
 }
 
 bool LockExclusive(int fd) {
@@ -106,7 +120,8 @@ std::filesystem::path LockFilePathFor(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t maxSize) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO put in the file's place is refused instead of waited on.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return std::nullopt;
     return ReadAll(fd.Get(), maxSize);
 }
@@ -128,7 +143,7 @@ bool UpdateFileLocked(const std::filesystem::path& path, const FileChange& chang
 
     std::optional<std::string> old;
     struct stat oldInfo {};
-    UniqueFd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in) {
         if (::fstat(in.Get(), &oldInfo) != 0) return false;
         old = ReadAll(in.Get(), maxSize);
@@ -144,6 +159,11 @@ bool UpdateFileLocked(const std::filesystem::path& path, const FileChange& chang
 
     const std::optional<std::string> updated = change(old);
     if (!updated) return true;
+    // A file that could not be read back would lose everything in it at the next update.
+    if (updated->size() > maxSize) {
+        TESSEL_TRACE("platform", "refusing to write " << updated->size() << " bytes to " << target);
+        return false;
+    }
 
     std::filesystem::path tempPath;
     UniqueFd temp = CreateTempFile(folder, tempPrefix, tempPath);

@@ -8,11 +8,17 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 std::string_view SkipLeadingBlanks(std::string_view text) {
     std::size_t start = 0;
@@ -25,6 +31,14 @@ std::string_view SkipLeadingBlanks(std::string_view text) {
 bool EqualsAsciiNoCase(std::string_view left, std::string_view right) {
     if (left.size() != right.size()) return false;
     for (std::size_t i = 0; i < left.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(left[i]);
+        if (lead >= 0x81 && lead <= 0xFE && i + 1 < left.size()) {
+            // The second byte of a double-byte character may look like an ASCII letter; the
+            // character is compared as it is.
+            if (left[i] != right[i] || left[i + 1] != right[i + 1]) return false;
+            ++i;
+            continue;
+        }
         if (FoldAscii(left[i]) != FoldAscii(right[i])) return false;
     }
     return true;
@@ -56,16 +70,24 @@ int ParseProfileInt(std::string_view value) {
 
 // Parsing runs on every read and write of a settings file that may hold thousands of lines, so
 // it walks plain pointers and fills the lines in place.
-void IniDocument::ParseLineInto(Line& line, std::string_view text, std::string_view ending, bool first) {
-    line.text = text;
-    line.ending = ending;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* body = begin;
-    if (first && text.size() >= kUtf8Bom.size() && text.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
+void IniDocument::ParseLineInto(Line& line, const char* data, std::size_t textLength, std::size_t endingLength,
+                                bool first) {
+    line = Line{};
+    line.data = data;
+    line.textLength = static_cast<std::uint32_t>(textLength);
+    line.endingLength = static_cast<std::uint8_t>(endingLength);
+    const char* const end = data + textLength;
+    const char* body = data;
+    if (first && textLength >= kUtf8Bom.size() && std::memcmp(data, kUtf8Bom.data(), kUtf8Bom.size()) == 0) {
         body += kUtf8Bom.size();
     }
     while (body != end && (*body == ' ' || *body == '\t')) ++body;
+    auto setName = [&](const char* from, const char* to) {
+        while (from != to && (*from == ' ' || *from == '\t')) ++from;
+        while (to != from && (*(to - 1) == ' ' || *(to - 1) == '\t')) --to;
+        line.nameOffset = static_cast<std::uint32_t>(from - data);
+        line.nameLength = static_cast<std::uint32_t>(to - from);
+    };
     if (body == end) {
         line.kind = LineKind::Blank;
         return;
@@ -79,7 +101,7 @@ void IniDocument::ParseLineInto(Line& line, std::string_view text, std::string_v
         while (close != body && *(close - 1) != ']') --close;
         if (close != body) {
             line.kind = LineKind::Section;
-            line.name = TrimBlanks(std::string_view(body + 1, static_cast<std::size_t>(close - 1 - (body + 1))));
+            setName(body + 1, close - 1);
             return;
         }
     }
@@ -89,22 +111,15 @@ void IniDocument::ParseLineInto(Line& line, std::string_view text, std::string_v
         return;
     }
     line.kind = LineKind::Key;
-    const char* nameEnd = equals;
-    while (nameEnd != body && (*(nameEnd - 1) == ' ' || *(nameEnd - 1) == '\t')) --nameEnd;
-    line.name = std::string_view(body, static_cast<std::size_t>(nameEnd - body));
+    setName(body, equals);
     const char* valueStart = equals + 1;
     while (valueStart != end && (*valueStart == ' ' || *valueStart == '\t')) ++valueStart;
     const char* valueEnd = end;
     while (valueEnd != valueStart && (*(valueEnd - 1) == ' ' || *(valueEnd - 1) == '\t')) --valueEnd;
-    line.value = std::string_view(valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+    line.valueOffset = static_cast<std::uint32_t>(valueStart - data);
+    line.valueLength = static_cast<std::uint32_t>(valueEnd - valueStart);
     // A rewrite keeps "key = " as written; an empty value is replaced right after the '='.
-    line.valueOffset = static_cast<std::size_t>((valueEnd == valueStart ? equals + 1 : valueStart) - begin);
-}
-
-IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view ending, bool first) {
-    Line line;
-    ParseLineInto(line, text, ending, first);
-    return line;
+    line.rewriteOffset = static_cast<std::uint32_t>((valueEnd == valueStart ? equals + 1 : valueStart) - data);
 }
 
 IniDocument IniDocument::Parse(std::string text) {
@@ -113,10 +128,13 @@ IniDocument IniDocument::Parse(std::string text) {
     const char* const data = all.data();
     const char* const end = data + all.size();
     std::size_t lineCount = (all.empty() || all.back() == '\n') ? 0 : 1;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
         ++lineCount;
         ++p;
     }
+    // Room for the lines an edit adds, so that adding a key does not move every line.
+    document.m_lines.reserve(lineCount + 8);
     document.m_lines.resize(lineCount);
     Line* line = document.m_lines.data();
     for (const char* start = data; start != end; ++line) {
@@ -124,8 +142,8 @@ IniDocument IniDocument::Parse(std::string text) {
         const char* next = newline ? newline + 1 : end;
         const char* textEnd = newline ? newline : end;
         if (newline && textEnd != start && *(textEnd - 1) == '\r') --textEnd;
-        ParseLineInto(*line, std::string_view(start, static_cast<std::size_t>(textEnd - start)),
-                      std::string_view(textEnd, static_cast<std::size_t>(next - textEnd)), start == data);
+        ParseLineInto(*line, start, static_cast<std::size_t>(textEnd - start), static_cast<std::size_t>(next - textEnd),
+                      start == data);
         start = next;
     }
     return document;
@@ -137,19 +155,16 @@ std::string IniDocument::Serialize() const {
     // Untouched neighbours lie side by side in the parsed text: they are copied in runs.
     const char* runStart = nullptr;
     const char* runEnd = nullptr;
-    const Line* line = m_lines.data();
-    const Line* const last = line + m_lines.size();
-    for (; line != last; ++line) {
-        for (const std::string_view piece : {line->text, line->ending}) {
-            if (piece.empty()) continue;
-            if (piece.data() == runEnd) {
-                runEnd += piece.size();
-                continue;
-            }
-            if (runStart) text.append(runStart, static_cast<std::size_t>(runEnd - runStart));
-            runStart = piece.data();
-            runEnd = runStart + piece.size();
+    const Line* const last = m_lines.data() + m_lines.size();
+    for (const Line* line = m_lines.data(); line != last; ++line) {
+        const std::size_t length = std::size_t{line->textLength} + line->endingLength;
+        if (line->data == runEnd) {
+            runEnd += length;
+            continue;
         }
+        if (runStart) text.append(runStart, static_cast<std::size_t>(runEnd - runStart));
+        runStart = line->data;
+        runEnd = runStart + length;
     }
     if (runStart) text.append(runStart, static_cast<std::size_t>(runEnd - runStart));
     return text;
@@ -160,9 +175,20 @@ std::string_view IniDocument::Store(std::string text) {
     return *m_storage.back();
 }
 
+IniDocument::Line IniDocument::StoreLine(std::string_view text, std::string_view ending, bool first) {
+    std::string joined;
+    joined.reserve(text.size() + ending.size());
+    joined.append(text);
+    joined.append(ending);
+    const std::string_view stored = Store(std::move(joined));
+    Line line;
+    ParseLineInto(line, stored.data(), text.size(), ending.size(), first);
+    return line;
+}
+
 std::string_view IniDocument::NewLineEnding() const {
     for (const auto& line : m_lines) {
-        if (!line.ending.empty()) return line.ending == "\n" ? "\n" : "\r\n";
+        if (line.endingLength != 0) return line.endingLength == 1 ? "\n" : "\r\n";
     }
     return "\r\n";
 }
@@ -173,7 +199,7 @@ std::optional<std::size_t> IniDocument::FindSection(std::string_view section) co
     const Line* const first = m_lines.data();
     const Line* const last = first + m_lines.size();
     for (const Line* line = first; line != last; ++line) {
-        if (line->kind == LineKind::Section && EqualsAsciiNoCase(line->name, section)) {
+        if (line->kind == LineKind::Section && EqualsAsciiNoCase(line->Name(), section)) {
             return static_cast<std::size_t>(line - first);
         }
     }
@@ -193,7 +219,9 @@ std::optional<std::size_t> IniDocument::FindKey(std::size_t header, std::string_
     const Line* const first = m_lines.data();
     const Line* const last = first + m_lines.size();
     for (const Line* line = first + header + 1; line < last && line->kind != LineKind::Section; ++line) {
-        if (line->kind == LineKind::Key && EqualsAsciiNoCase(line->name, key)) return static_cast<std::size_t>(line - first);
+        if (line->kind == LineKind::Key && line->nameLength == key.size() && EqualsAsciiNoCase(line->Name(), key)) {
+            return static_cast<std::size_t>(line - first);
+        }
     }
     return std::nullopt;
 }
@@ -203,7 +231,7 @@ std::optional<std::string> IniDocument::GetString(std::string_view section, std:
     if (!header) return std::nullopt;
     const auto index = FindKey(*header, key);
     if (!index) return std::nullopt;
-    std::string_view value = m_lines[*index].value;
+    std::string_view value = m_lines[*index].Value();
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
@@ -213,7 +241,7 @@ std::optional<std::string> IniDocument::GetString(std::string_view section, std:
 std::vector<std::string> IniDocument::SectionNames() const {
     std::vector<std::string> names;
     for (const auto& line : m_lines) {
-        if (line.kind == LineKind::Section && !line.name.empty()) names.emplace_back(line.name);
+        if (line.kind == LineKind::Section && line.nameLength != 0) names.emplace_back(line.Name());
     }
     return names;
 }
@@ -224,7 +252,7 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
     if (!header) return names;
     const std::size_t end = SectionEnd(*header);
     for (std::size_t i = *header + 1; i < end; ++i) {
-        if (m_lines[i].kind == LineKind::Key) names.emplace_back(m_lines[i].name);
+        if (m_lines[i].kind == LineKind::Key) names.emplace_back(m_lines[i].Name());
     }
     return names;
 }
@@ -237,9 +265,9 @@ std::optional<std::vector<std::string>> IniDocument::SectionLines(std::string_vi
     for (std::size_t i = *header + 1; i < end; ++i) {
         const Line& line = m_lines[i];
         if (line.kind == LineKind::Key) {
-            lines.push_back(std::string(line.name) + "=" + std::string(line.value));
+            lines.push_back(std::string(line.Name()) + "=" + std::string(line.Value()));
         } else if (line.kind == LineKind::Other) {
-            lines.emplace_back(TrimBlanks(line.text));
+            lines.emplace_back(TrimBlanks(line.Text()));
         }
     }
     return lines;
@@ -248,10 +276,12 @@ std::optional<std::vector<std::string>> IniDocument::SectionLines(std::string_vi
 void IniDocument::InsertLines(std::size_t index, const std::vector<std::string>& texts) {
     const std::string_view ending = NewLineEnding();
     // A last line without an ending gets one before anything follows it.
-    if (index > 0 && m_lines[index - 1].ending.empty()) m_lines[index - 1].ending = ending;
+    if (index > 0 && m_lines[index - 1].endingLength == 0) {
+        m_lines[index - 1] = StoreLine(m_lines[index - 1].Text(), ending, index - 1 == 0);
+    }
     std::vector<Line> added;
     added.reserve(texts.size());
-    for (const auto& text : texts) added.push_back(ParseLine(Store(text), ending, false));
+    for (const auto& text : texts) added.push_back(StoreLine(text, ending, false));
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), added.begin(), added.end());
 }
 
@@ -262,7 +292,9 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     if (key.find('=') != std::string_view::npos) return false;
     if (!key.empty() && (key.front() == ';' || key.front() == '[')) return false;
 
-    const std::string keyLine = std::string(key) + "=" + std::string(value);
+    std::string keyLine;
+    keyLine.reserve(key.size() + 1 + value.size());
+    keyLine.append(key).append("=").append(value);
     const auto header = FindSection(section);
     if (!header) {
         InsertLines(m_lines.size(), {"[" + std::string(section) + "]", keyLine});
@@ -270,9 +302,9 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     }
     if (const auto index = FindKey(*header, key)) {
         Line& line = m_lines[*index];
-        std::string text(line.text.substr(0, line.valueOffset));
+        std::string text(line.Text().substr(0, line.rewriteOffset));
         text.append(value);
-        line = ParseLine(Store(std::move(text)), line.ending, *index == 0);
+        line = StoreLine(text, line.Ending(), *index == 0);
         return true;
     }
     std::size_t insertAt = *header + 1;
@@ -306,7 +338,10 @@ bool IniDocument::ReplaceSection(std::string_view section, const std::vector<std
     section = TrimBlanks(section);
     if (HasLineBreak(section)) return false;
     for (const auto& text : lines) {
-        if (HasLineBreak(text) || ParseLine(text, {}, false).kind == LineKind::Section) return false;
+        if (HasLineBreak(text)) return false;
+        Line line;
+        ParseLineInto(line, text.data(), text.size(), 0, false);
+        if (line.kind == LineKind::Section) return false;
     }
     const auto header = FindSection(section);
     if (!header) {

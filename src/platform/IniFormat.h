@@ -13,10 +13,12 @@
 ///   - a key line when it holds '=': the key is the text before the first '=', the value the text
 ///     after it, both trimmed of spaces and tabs;
 ///   - any other line, which is kept but is not a key for reads.
-/// Lines before the first section header belong to no section. When a section name appears more
+/// Lines before the first section header belong to no section. A line may be up to 4 GiB long
+/// (the files themselves are limited to 16 MiB where they are read). When a section name appears more
 /// than once, the first such section is the one read and edited; likewise the first occurrence of
 /// a key within it.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,16 +29,23 @@ namespace tessel::platform {
 
 class IniDocument {
 public:
-    enum class LineKind { Blank, Comment, Section, Key, Other };
+    enum class LineKind : std::uint8_t { Blank, Comment, Section, Key, Other };
 
-    /// One line as parsed; the views stay valid while the document lives and is not edited.
+    /// One line as parsed, kept small because a settings file is parsed whole on every access.
+    /// The views stay valid while the document lives.
     struct Line {
-        std::string_view text;    ///< the line without its ending
-        std::string_view ending;  ///< "\r\n", "\n", or "" for a last line without one
-        LineKind kind = LineKind::Other;
-        std::string_view name;        ///< section name or key name, trimmed
-        std::string_view value;       ///< key value, trimmed, quotes kept
-        std::size_t valueOffset = 0;  ///< where a new value starts when the key is rewritten
+        const char* data;  ///< the text, followed by its ending
+        std::uint32_t textLength;
+        std::uint8_t endingLength;  ///< 2 for CR LF, 1 for LF, 0 for a last line without one
+        LineKind kind;
+        std::uint32_t nameOffset, nameLength;    ///< section or key name, trimmed
+        std::uint32_t valueOffset, valueLength;  ///< key value, trimmed, quotes kept
+        std::uint32_t rewriteOffset;             ///< where a new value starts when the key is rewritten
+
+        std::string_view Text() const { return {data, textLength}; }
+        std::string_view Ending() const { return {data + textLength, endingLength}; }
+        std::string_view Name() const { return {data + nameOffset, nameLength}; }
+        std::string_view Value() const { return {data + valueOffset, valueLength}; }
     };
 
     IniDocument() = default;
@@ -90,8 +99,10 @@ public:
     std::string_view NewLineEnding() const;
 
 private:
-    static void ParseLineInto(Line& line, std::string_view text, std::string_view ending, bool first);
-    static Line ParseLine(std::string_view text, std::string_view ending, bool first);
+    static void ParseLineInto(Line& line, const char* data, std::size_t textLength, std::size_t endingLength,
+                              bool first);
+    /// Keeps `text` + `ending` in the document and parses it as one line.
+    Line StoreLine(std::string_view text, std::string_view ending, bool first);
     std::string_view Store(std::string text);
     std::optional<std::size_t> FindSection(std::string_view section) const;
     std::size_t SectionEnd(std::size_t header) const;
@@ -102,7 +113,8 @@ private:
     std::vector<Line> m_lines;
 };
 
-/// True when the names are equal with ASCII letters folded (CP936 bytes compare as they are).
+/// True when the names are equal with ASCII letters folded. Code page 936 double-byte characters
+/// compare as they are, their second byte included even when it falls in the ASCII letters.
 bool EqualsAsciiNoCase(std::string_view left, std::string_view right);
 
 /// Spaces and tabs removed from both ends.

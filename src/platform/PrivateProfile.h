@@ -14,6 +14,7 @@
 /// - Reads of a missing, unreadable or oversized file (see kMaxAtomicFileSize) behave as for a
 ///   missing section; writes to such a file fail and leave it alone.
 /// Writes are traced in the "settings" category with section and key, never the value.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>

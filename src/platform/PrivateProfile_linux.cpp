@@ -1,5 +1,7 @@
 #include "platform/PrivateProfile.h"
 
+#include <system_error>
+
 #include "base/Log.h"
 #include "base/TextCodec.h"
 #include "platform/AtomicFile.h"
@@ -13,22 +15,29 @@ IniDocument ReadDocument(const std::filesystem::path& path) {
     return IniDocument::Parse(text ? std::move(*text) : std::string());
 }
 
-std::string CutToLimit(std::string_view text) { return std::string(text.substr(0, kProfileStringLimit)); }
+std::string CutToLimit(std::string_view text) {
+    return std::string(text.substr(0, kProfileStringLimit));
+}
 
 // Runs one edit of the document under the file's lock. `edit` returns false when it refuses the
 // edit; an edit that changes nothing, or a delete in a missing file, writes nothing.
 template <typename Edit>
 bool EditFile(const std::filesystem::path& path, bool createsFile, const Edit& edit) {
+    // A delete in a file that is not there is done without touching the folder (not even the
+    // lock file); a writer that creates the file at the same moment simply comes after it.
+    std::error_code error;
+    if (!createsFile && !std::filesystem::exists(path, error) && !error) return true;
     bool accepted = true;
-    const bool written = UpdateFileLocked(path, [&](const std::optional<std::string>& old) -> std::optional<std::string> {
-        if (!old && !createsFile) return std::nullopt;
-        IniDocument document = IniDocument::Parse(old ? *old : std::string());
-        accepted = edit(document);
-        if (!accepted) return std::nullopt;
-        std::string text = document.Serialize();
-        if (old && text == *old) return std::nullopt;
-        return text;
-    });
+    const bool written =
+        UpdateFileLocked(path, [&](const std::optional<std::string>& old) -> std::optional<std::string> {
+            if (!old && !createsFile) return std::nullopt;
+            IniDocument document = IniDocument::Parse(old ? *old : std::string());
+            accepted = edit(document);
+            if (!accepted) return std::nullopt;
+            std::string text = document.Serialize();
+            if (old && text == *old) return std::nullopt;
+            return text;
+        });
     return written && accepted;
 }
 

@@ -13,14 +13,22 @@ constexpr std::string_view kOldHeader = "REGEDIT4";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxKeyPathLength = 2048;
+// Every key stores its full path, so a deep path costs its length once per ancestor; this budget
+// bounds what a hostile file can make a parse allocate.
+constexpr std::size_t kMaxDocumentPathBytes = std::size_t{32} * 1024 * 1024;
 constexpr std::size_t kMaxValueNameLength = 16383;
 // Hex data lines are wrapped like the system's export does, near 80 columns.
 constexpr std::size_t kHexLineWidth = 76;
 constexpr char kSortSeparator = '\x01';
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Fold(std::string_view text) {
     std::string folded(text);
@@ -43,7 +51,8 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool IsValidValueName(std::string_view name) {
-    return name.size() <= kMaxValueNameLength && name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return name.size() <= kMaxValueNameLength &&
+           name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 std::string SortKey(const std::vector<std::string_view>& components, std::size_t count) {
@@ -300,11 +309,14 @@ std::optional<ParsedValue> ParseValueLine(std::string_view line) {
 
 std::optional<std::vector<std::string_view>> SplitRegKeyPath(std::string_view path) {
     std::vector<std::string_view> components;
+    std::size_t length = 0;
     while (!path.empty()) {
         const std::size_t separator = path.find('\\');
         const std::string_view component = path.substr(0, separator);
         if (!component.empty()) {
             if (component.size() > kMaxKeyNameLength || components.size() == kMaxKeyDepth) return std::nullopt;
+            length += (components.empty() ? 0 : 1) + component.size();
+            if (length > kMaxKeyPathLength) return std::nullopt;
             for (char c : component) {
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
             }
@@ -366,16 +378,19 @@ RegKey* RegDocument::CreateKeyInternal(std::string_view path) {
     const auto components = SplitRegKeyPath(path);
     if (!components || components->empty()) return nullptr;
     RegKey* key = nullptr;
-    std::string fullPath;
-    for (std::size_t depth = 1; depth <= components->size(); ++depth) {
-        auto [it, inserted] = m_keys.try_emplace(SortKey(*components, depth));
-        if (inserted) {
+    std::string sortKey;
+    for (const std::string_view component : *components) {
+        if (key) sortKey.push_back(kSortSeparator);
+        sortKey += Fold(component);
+        auto it = m_keys.find(sortKey);
+        if (it == m_keys.end()) {
             // A new key takes the case of its ancestors as they were created.
-            it->second.path = fullPath.empty() ? std::string((*components)[depth - 1])
-                                               : fullPath + "\\" + std::string((*components)[depth - 1]);
+            std::string fullPath = key ? key->path + "\\" + std::string(component) : std::string(component);
+            if (m_pathBytes + fullPath.size() > kMaxDocumentPathBytes) return nullptr;
+            m_pathBytes += fullPath.size();
+            it = m_keys.emplace(sortKey, RegKey{std::move(fullPath), {}}).first;
         }
         key = &it->second;
-        fullPath = key->path;
     }
     return key;
 }
@@ -463,7 +478,9 @@ const RegValue* RegDocument::FindValue(std::string_view path, std::string_view n
     return nullptr;
 }
 
-bool RegDocument::CreateKey(std::string_view path) { return CreateKeyInternal(path) != nullptr; }
+bool RegDocument::CreateKey(std::string_view path) {
+    return CreateKeyInternal(path) != nullptr;
+}
 
 bool RegDocument::SetValue(std::string_view path, std::string_view name, RegType type, std::string data) {
     if (!IsValidValueName(name)) return false;
@@ -504,6 +521,7 @@ bool RegDocument::DeleteKey(std::string_view path) {
     const std::string prefix = *sortKey + kSortSeparator;
     auto last = std::next(first);
     while (last != m_keys.end() && last->first.compare(0, prefix.size(), prefix) == 0) ++last;
+    for (auto it = first; it != last; ++it) m_pathBytes -= it->second.path.size();
     m_keys.erase(first, last);
     return true;
 }

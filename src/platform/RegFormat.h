@@ -24,8 +24,10 @@
 ///
 /// Key paths and value names compare with ASCII letters folded and keep the case they were
 /// created with. Key paths are split at '\' (empty components dropped); a component is 1 to 255
-/// bytes with no control characters, and a path has at most 512 components; the first component
-/// cannot start with '-'. Value names are at most 16383 bytes with no line break or zero byte.
+/// bytes with no control characters, a path has at most 512 components and 2048 bytes, and the
+/// first component cannot start with '-'. Value names are at most 16383 bytes with no line break
+/// or zero byte. The paths of all keys of a document add up to at most 32 MiB: keys past that are
+/// not created (a parse skips them), which bounds what a hostile file can cost.
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +107,7 @@ private:
     // Ordered by the folded path with '\x01' between components, which puts every key right
     // before its subtree.
     std::map<std::string, RegKey> m_keys;
+    std::size_t m_pathBytes = 0;  // the length of every key's path, summed
 };
 
 /// The components of a key path; nothing when the path is not valid (see above).

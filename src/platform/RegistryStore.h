@@ -3,8 +3,9 @@
 /// files "HKEY_LOCAL_MACHINE.reg" and "HKEY_CURRENT_USER.reg" in the registry folder, in the .reg
 /// export syntax of RegFormat.h.
 ///
-/// The folder is `$TESSEL_REGISTRY_DIR`, else `$XDG_CONFIG_HOME/tessel/registry`, else
-/// `~/.config/tessel/registry` (DefaultFolder); it is created with mode 0700 on the first write.
+/// The folder is `$TESSEL_REGISTRY_DIR`, else `$XDG_CONFIG_HOME/tessel/registry` (when that is an
+/// absolute path), else `~/.config/tessel/registry` (DefaultFolder); it is created with mode 0700
+/// on the first write.
 ///
 /// - Key paths and value names compare with ASCII letters folded and keep the case they were
 ///   created with. A path may start with the root's own name ("HKEY_CURRENT_USER\Software" or
@@ -21,8 +22,8 @@
 ///   cannot be read (it is then left alone).
 /// Writes are traced in the "settings" category with key and value name, never the data.
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,8 +69,7 @@ public:
     std::optional<std::uint32_t> ReadDword(Root root, std::string_view path, std::string_view name) const;
     bool WriteDword(Root root, std::string_view path, std::string_view name, std::uint32_t value);
 
-    std::optional<std::vector<std::uint8_t>> ReadBinary(Root root, std::string_view path,
-                                                        std::string_view name) const;
+    std::optional<std::vector<std::uint8_t>> ReadBinary(Root root, std::string_view path, std::string_view name) const;
     bool WriteBinary(Root root, std::string_view path, std::string_view name, std::span<const std::uint8_t> value);
 
     /// The strings of a REG_MULTI_SZ value, up to the first empty one.

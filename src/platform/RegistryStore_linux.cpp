@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -94,7 +95,8 @@ std::optional<std::string> HomeFolder() {
 RegistryStore::RegistryStore(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
 std::optional<std::filesystem::path> RegistryStore::DefaultFolder() {
-    if (const char* folder = std::getenv("TESSEL_REGISTRY_DIR"); folder && *folder) return std::filesystem::path(folder);
+    if (const char* folder = std::getenv("TESSEL_REGISTRY_DIR"); folder && *folder)
+        return std::filesystem::path(folder);
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
         return std::filesystem::path(config) / "tessel" / "registry";
     }
@@ -119,6 +121,9 @@ std::optional<RegDocument> RegistryStore::Load(Root root) const {
 
 bool RegistryStore::Update(Root root, bool createsFile, const std::function<bool(RegDocument&)>& edit) {
     if (createsFile && !EnsureFolder(m_folder)) return false;
+    // Deletes in a root without a file find nothing, and leave no lock file behind.
+    std::error_code error;
+    if (!createsFile && !std::filesystem::exists(FilePath(root), error)) return false;
     bool accepted = false;
     const bool written = UpdateFileLocked(FilePath(root), [&](const std::optional<std::string>& old) {
         std::optional<std::string> result;
@@ -159,8 +164,7 @@ std::optional<std::string> RegistryStore::ReadData(Root root, std::string_view p
     return value->data;
 }
 
-bool RegistryStore::SetValue(Root root, std::string_view path, std::string_view name, RegType type,
-                             std::string data) {
+bool RegistryStore::SetValue(Root root, std::string_view path, std::string_view name, RegType type, std::string data) {
     const auto full = FullPath(root, path);
     if (!full) return false;
     TESSEL_TRACE("settings", "registry write " << *full << " value \"" << name << "\"");
@@ -182,7 +186,8 @@ std::optional<std::uint32_t> RegistryStore::ReadDword(Root root, std::string_vie
     const auto data = ReadData(root, path, name, RegType::Dword, RegType::Dword);
     if (!data || data->size() != 4) return std::nullopt;
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>((*data)[i])) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>((*data)[i])) << (8 * i);
     return value;
 }
 

@@ -27,7 +27,7 @@ TEST(IniFormat, SerializeGivesBackTheExactBytes) {
         "  [a]  \n\tx = 1 \n; note\n\nbad line\n",
         "[" + kProcessor + "]\r\n" + kTemperature + "=" + kProcessor + "\r\n",
         "a\rb=c\r\r\n",  // a CR inside a line stays part of it
-        std::string("[a]\nk=v\0w\n", 11),
+        std::string("[a]\nk=v\0w\n", 10),
     };
     for (const auto& input : inputs) EXPECT_EQ(IniDocument::Parse(input).Serialize(), input) << input;
 }
@@ -50,8 +50,7 @@ const std::string kSettings =
     "skin=second\r\n"
     "\r\n"
     "[  " +
-    kProcessor +
-    "  ]\r\n" + kTemperature + "=" + kProcessor +
+    kProcessor + "  ]\r\n" + kTemperature + "=" + kProcessor +
     "\r\n"
     "[general]\r\n"
     "Late=only in the second general\r\n"
@@ -81,12 +80,12 @@ TEST(IniFormat, LookupFollowsTheProfileRules) {
         {"General", "NoEquals", std::nullopt},   // a line without '=' is no key
         {"General", "Commented", std::nullopt},  // comments are not keys
         {"General", ";Commented", std::nullopt},
-        {"General", "Late", std::nullopt},           // only the first [General] is read
-        {"General", "orphan", std::nullopt},         // lines before the first section belong nowhere
-        {kProcessor, kTemperature, kProcessor},      // CP936 bytes as they are, names trimmed
-        {"Brackets]", "k", "v"},                     // the name ends at the last ']'
-        {"unclosed", "after", std::nullopt},         // "[unclosed" is no header
-        {"Brackets]", "after", "unclosed"},          // ...so its next line belongs to the section before
+        {"General", "Late", std::nullopt},       // only the first [General] is read
+        {"General", "orphan", std::nullopt},     // lines before the first section belong nowhere
+        {kProcessor, kTemperature, kProcessor},  // CP936 bytes as they are, names trimmed
+        {"Brackets]", "k", "v"},                 // the name ends at the last ']'
+        {"unclosed", "after", std::nullopt},     // "[unclosed" is no header
+        {"Brackets]", "after", "unclosed"},      // ...so its next line belongs to the section before
         {"Missing", "Skin", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -96,11 +95,10 @@ TEST(IniFormat, LookupFollowsTheProfileRules) {
 
 TEST(IniFormat, EnumerationListsNamesInFileOrder) {
     const auto document = IniDocument::Parse(kSettings);
-    EXPECT_EQ(document.SectionNames(),
-              (std::vector<std::string>{"General", kProcessor, "general", "Brackets]"}));
-    EXPECT_EQ(document.KeyNames("general"), (std::vector<std::string>{"Skin", "Indent", "Quoted", "Single",
-                                                                      "Mismatched", "LoneQuote", "Empty", "Equals",
-                                                                      "skin"}));
+    EXPECT_EQ(document.SectionNames(), (std::vector<std::string>{"General", kProcessor, "general", "Brackets]"}));
+    EXPECT_EQ(document.KeyNames("general"),
+              (std::vector<std::string>{"Skin", "Indent", "Quoted", "Single", "Mismatched", "LoneQuote", "Empty",
+                                        "Equals", "skin"}));
     EXPECT_EQ(document.KeyNames("Brackets]"), (std::vector<std::string>{"k", "after"}));
     EXPECT_TRUE(document.KeyNames("Missing").empty());
     EXPECT_EQ(document.SectionLines(kProcessor), (std::vector<std::string>{kTemperature + "=" + kProcessor}));
@@ -135,8 +133,7 @@ TEST(IniFormat, SetValueTouchesOnlyItsLine) {
          "; top\r\n[General]\r\nSkin = new\r\nA=1\r\n"},
         {"replace the first of two", "[General]\nskin=1\nSkin=2\n", "[General]\nskin=new\nSkin=2\n"},
         {"empty old value", "[General]\nskin=   \n", "[General]\nskin=new\n"},
-        {"append after the last key, before the blank separator",
-         "[General]\r\nA=1\r\n\r\n; about b\r\n[B]\r\nx=1\r\n",
+        {"append after the last key, before the blank separator", "[General]\r\nA=1\r\n\r\n; about b\r\n[B]\r\nx=1\r\n",
          "[General]\r\nA=1\r\nskin=new\r\n\r\n; about b\r\n[B]\r\nx=1\r\n"},
         {"append right after a header without keys", "[General]\n\n[B]\n", "[General]\nskin=new\n\n[B]\n"},
         {"new section at the end in the file's own style", "[B]\nx=1\n", "[B]\nx=1\n[General]\nskin=new\n"},
@@ -165,8 +162,8 @@ TEST(IniFormat, SetValueKeepsCp936BytesAndRefusesLinesThatWouldNotReadBack) {
         const char* value;
     };
     const Case refused[] = {
-        {"a", "k", "two\nlines"}, {"a", "k", "cr\r"},    {"a", "k=x", "v"},   {"a", ";k", "v"},
-        {"a", "[k]", "v"},        {"a\nb", "k", "v"},    {"a", "k\r", "v"},
+        {"a", "k", "two\nlines"}, {"a", "k", "cr\r"}, {"a", "k=x", "v"}, {"a", ";k", "v"},
+        {"a", "[k]", "v"},        {"a\nb", "k", "v"}, {"a", "k\r", "v"},
     };
     for (const auto& c : refused) {
         auto edited = IniDocument::Parse(before);
@@ -214,7 +211,10 @@ TEST(IniFormat, ReplaceSectionKeepsTheSeparatorBeforeTheNextSection) {
         {"missing section added", "[B]\nz=0\n", "[B]\nz=0\n[General]\nx=1\ny=2\n"},
     };
     ExpectEdits(
-        cases, [](IniDocument& document) { return document.ReplaceSection("General", {"x=1", "y=2"}); },
+        cases,
+        [](IniDocument& document) {
+            return document.ReplaceSection("General", {"x=1", "y=2"});
+        },
         [](const IniDocument& document, const char* what) {
             EXPECT_EQ(document.KeyNames("General"), (std::vector<std::string>{"x", "y"})) << what;
         });
@@ -225,15 +225,44 @@ TEST(IniFormat, ReplaceSectionKeepsTheSeparatorBeforeTheNextSection) {
     EXPECT_EQ(document.Serialize(), "[General]\na=1\n");
 }
 
+TEST(IniFormat, NamesFoldOnlyAsciiLetters) {
+    struct Case {
+        std::string left;
+        std::string right;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"General", "gENERAL", true},
+        {kProcessor, kProcessor, true},
+        {"A" + kProcessor, "a" + kProcessor, true},
+        {"\x81\x41", "\x81\x61", false},  // two characters whose second bytes look like 'A' and 'a'
+        {"\x81\x41x", "\x81\x41X", true},
+        {"\xC4", "\xE4", false},  // bytes above ASCII are not letters to fold
+        {"ab", "abc", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EqualsAsciiNoCase(c.left, c.right), c.equal) << c.left << " " << c.right;
+    const auto document = IniDocument::Parse("[\x81\x41]\nk=upper\n[\x81\x61]\nk=lower\n");
+    EXPECT_EQ(document.GetString("\x81\x61", "K"), "lower");
+}
+
 TEST(IniFormat, ProfileIntTakesTheLeadingDecimalNumber) {
     struct Case {
         const char* value;
         int expected;
     };
     const Case cases[] = {
-        {"42", 42},          {"-17", -17},  {"+5", 5},        {"  12", 12},     {"12abc", 12},
-        {"abc", 0},          {"", 0},       {"-", 0},         {"0x10", 0},      {"3.9", 3},
-        {"2147483647", 2147483647},         {"-2147483648", -2147483647 - 1},
+        {"42", 42},
+        {"-17", -17},
+        {"+5", 5},
+        {"  12", 12},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"0x10", 0},
+        {"3.9", 3},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
         {"4294967295", -1},  // wraps like the system's 32-bit conversion
         {"4294967296", 0},
     };

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -21,8 +20,6 @@
 #include "platform/PrivateProfile.h"
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace tessel::platform {
 namespace {
 
@@ -30,7 +27,9 @@ using test::TempDir;
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    names.reserve(4);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -45,6 +44,7 @@ TEST(PrivateProfileIntegration, FourThreadsWritingOneFileLoseNoKey) {
     auto value = [](int thread, int index) { return std::to_string(index) + "/" + std::to_string(thread); };
 
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     std::vector<int> failures(kThreads, 0);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -110,8 +110,11 @@ public:
 
     bool Started() const { return m_pid > 0; }
     bool Running() {
+        if (m_pid <= 0) return false;
         int status = 0;
-        return m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == 0) return true;
+        m_pid = -1;  // reaped: its number may belong to another process now
+        return false;
     }
     void Kill() {
         if (m_pid <= 0) return;
@@ -124,47 +127,68 @@ private:
     pid_t m_pid = -1;
 };
 
+constexpr int kWriterKeys = 8;
+constexpr std::size_t kWriterBytes = std::size_t{256} * 1024;  // large, so many kills land inside a write
+
+// The generation of every key of the writer's file, in key order; nothing when a key is missing,
+// doubled or torn.
+std::optional<std::vector<long>> WholeGenerations(const std::string& content) {
+    const auto document = IniDocument::Parse(content);
+    std::vector<std::string> expectedKeys;
+    expectedKeys.reserve(kWriterKeys);
+    for (int k = 0; k < kWriterKeys; ++k) expectedKeys.push_back("key" + std::to_string(k));
+    if (document.KeyNames("data") != expectedKeys) return std::nullopt;
+    std::vector<long> generations;
+    generations.reserve(kWriterKeys);
+    for (int k = 0; k < kWriterKeys; ++k) {
+        const auto generation = GenerationOf(*document.GetString("data", expectedKeys[k]), k, kWriterBytes);
+        if (!generation) return std::nullopt;
+        generations.push_back(*generation);
+    }
+    return generations;
+}
+
 TEST(PrivateProfileIntegration, AKilledWriterLeavesAWholeFileAndNoLock) {
     TempDir dir;
     const auto file = dir / "Kestrix.set";
-    constexpr int kKeys = 8;
-    constexpr std::size_t kBytes = 256 * 1024;  // large, so most kills land inside a write
-    constexpr int kRounds = 6;
+    constexpr int kRounds = 16;
 
     std::vector<std::string> seed;
-    for (int k = 0; k < kKeys; ++k) seed.push_back("key" + std::to_string(k) + "=" + IniWriterValue(k, 0, kBytes));
+    seed.reserve(kWriterKeys);
+    for (int k = 0; k < kWriterKeys; ++k) {
+        seed.push_back("key" + std::to_string(k) + "=" + IniWriterValue(k, 0, kWriterBytes));
+    }
     ASSERT_TRUE(WritePrivateProfileSection("data", seed, file));
 
-    std::vector<long> lastSeen(kKeys, 0);
+    std::vector<long> lastSeen(kWriterKeys, 0);
     for (int round = 0; round < kRounds; ++round) {
         const long firstGeneration = (round + 1) * 1000000L;
-        WriterProcess writer({file.string(), std::to_string(kKeys), std::to_string(kBytes),
+        WriterProcess writer({file.string(), std::to_string(kWriterKeys), std::to_string(kWriterBytes),
                               std::to_string(firstGeneration)});
         ASSERT_TRUE(writer.Started());
         // Wait until the writer is in its loop (its first value is in the file), then let it run a
-        // little longer each round so the kills fall at different points of a write.
+        // little longer each round so the kills fall at different points of a write. Meanwhile
+        // the file is read without a lock, as readers do: every read must see a whole file.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (IniDocument::Parse(ReadWholeFile(file).value_or("")).GetString("data", "key0") ==
-               IniWriterValue(0, lastSeen[0], kBytes)) {
+        std::optional<std::chrono::steady_clock::time_point> killAt;
+        while (!killAt || std::chrono::steady_clock::now() < *killAt) {
+            const auto generations = WholeGenerations(ReadWholeFile(file).value_or(""));
+            ASSERT_TRUE(generations.has_value()) << "a reader saw a torn file in round " << round;
+            if (!killAt && (*generations)[0] >= firstGeneration) {
+                killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 + (round * 7) % 40);
+            }
             ASSERT_TRUE(writer.Running()) << "the writer ended early";
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer made no progress";
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 11 * round));
         writer.Kill();
 
         // The old or the new file: every key once, every value whole, none older than before.
-        const auto document = IniDocument::Parse(test::ReadFile(file));
-        std::vector<std::string> expectedKeys;
-        for (int k = 0; k < kKeys; ++k) expectedKeys.push_back("key" + std::to_string(k));
-        ASSERT_EQ(document.KeyNames("data"), expectedKeys) << "round " << round;
-        for (int k = 0; k < kKeys; ++k) {
-            const auto generation = GenerationOf(*document.GetString("data", "key" + std::to_string(k)), k, kBytes);
-            ASSERT_TRUE(generation.has_value()) << "torn value of key" << k << " in round " << round;
-            EXPECT_GE(*generation, lastSeen[k]) << "key" << k << " went back in round " << round;
-            lastSeen[k] = *generation;
+        const auto generations = WholeGenerations(test::ReadFile(file));
+        ASSERT_TRUE(generations.has_value()) << "torn file after the kill in round " << round;
+        for (int k = 0; k < kWriterKeys; ++k) {
+            EXPECT_GE((*generations)[k], lastSeen[k]) << "key" << k << " went back in round " << round;
         }
-        EXPECT_GE(lastSeen[0], firstGeneration);
+        lastSeen = *generations;
 
         // No lock is left held: it can be taken at once, and the next write goes through and
         // clears what the dead writer may have left.

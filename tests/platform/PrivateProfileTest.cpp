@@ -27,7 +27,8 @@ using test::WriteFile;
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -54,9 +55,9 @@ TEST_F(PrivateProfile, MissingFileSectionOrKeyGivesTheDefault) {
         std::string expected;
     };
     const Case cases[] = {
-        {"general", "SKIN", "x", "red"},       // found: quotes removed, the default unused
-        {"General", "Other", "blue", "blue"},  // missing key
-        {"Other", "Skin", "blue", "blue"},     // missing section
+        {"general", "SKIN", "x", "red"},          // found: quotes removed, the default unused
+        {"General", "Other", "blue", "blue"},     // missing key
+        {"Other", "Skin", "blue", "blue"},        // missing section
         {"General", "Other", "pad  \t ", "pad"},  // the default loses its trailing blanks
         {"General", "Empty", "x", ""},            // an empty value is a value
     };
@@ -135,7 +136,7 @@ TEST_F(PrivateProfile, WritesKeepTheRestOfTheFileAsItWas) {
 TEST_F(PrivateProfile, DeletesOnAMissingFileCreateNothingAndAMissingFolderFails) {
     ASSERT_TRUE(WritePrivateProfileString("General", "Skin", std::nullopt, m_file));
     ASSERT_TRUE(WritePrivateProfileString("General", std::nullopt, std::nullopt, m_file));
-    EXPECT_FALSE(std::filesystem::exists(m_file));
+    EXPECT_TRUE(FolderEntries(m_dir.Path()).empty());
     EXPECT_FALSE(WritePrivateProfileString("General", "Skin", "blue", m_dir / "missing" / "Kestrix.set"));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "missing"));
 }
@@ -189,6 +190,7 @@ TEST(AtomicFile, ChangeSeesTheOldContentAndNothingMeansNoWrite) {
     EXPECT_EQ(ReadWholeFile(dir / "missing"), std::nullopt);
     EXPECT_EQ(ReadWholeFile(file, 1), std::nullopt);  // over the given limit
     EXPECT_FALSE(UpdateFileLocked(file, append, 1));
+    EXPECT_FALSE(UpdateFileLocked(file, append, 2));  // "xxx" could not be read back
     EXPECT_EQ(ReadWholeFile(file), "xx");
 }
 
@@ -241,7 +243,7 @@ TEST(AtomicFile, FailuresLeaveTheFileAndNoTempFile) {
     small.rlim_cur = 4;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const bool written = UpdateFileLocked(file, replace);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(file), "old");

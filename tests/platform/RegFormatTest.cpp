@@ -65,7 +65,7 @@ TEST(RegFormat, ParsesEachValueKind) {
     };
     const Case cases[] = {
         {"", RegType::String, Bytes({'d', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, 0, 0})},
-        {"setup path", RegType::String, EncodeRegString("C:\\Program Files\\Tessel \"x\"")},
+        {"setup path", RegType::String, EncodeRegString(R"(C:\Program Files\Tessel "x")")},
         {"COUNT", RegType::Dword, Bytes({10, 0, 0, 0})},
         {"Blob", RegType::Binary, Bytes({1, 2, 0xFF})},
         {"List", RegType::MultiString, Bytes({'a', 0, 0, 0, 0x29, 0x6E, 0, 0, 0, 0})},
@@ -80,8 +80,7 @@ TEST(RegFormat, ParsesEachValueKind) {
         EXPECT_EQ(value->data, c.data) << c.name;
     }
     EXPECT_EQ(document.FindValue(key, "Missing"), nullptr);
-    EXPECT_EQ(DecodeRegMultiString(document.FindValue(key, "List")->data),
-              (std::vector<std::string>{"a", "温"}));
+    EXPECT_EQ(DecodeRegMultiString(document.FindValue(key, "List")->data), (std::vector<std::string>{"a", "温"}));
     EXPECT_EQ(DecodeRegString(document.FindValue(key, "Lines")->data), "a\nb");
     // Names keep the case they were written with.
     EXPECT_EQ(document.FindValue(key, "setup path")->name, "Setup Path");
@@ -117,9 +116,9 @@ TEST(RegFormat, ReadsWhatOtherWritersProduce) {
 
 TEST(RegFormat, MalformedLinesAreSkippedAndTheRestIsRead) {
     const std::string lines[] = {
-        "\"NoEquals\" \"x\"",
-        "\"Unterminated=\"x\"",
-        "\"Junk\"=\"x\" trailing",
+        R"("NoEquals" "x")",
+        R"("Unterminated="x")",
+        R"("Junk"="x" trailing)",
         "\"BadDword\"=dword:123456789",
         "\"BadDword2\"=dword:xyz",
         "\"BadHex\"=hex:1,2g",
@@ -127,7 +126,7 @@ TEST(RegFormat, MalformedLinesAreSkippedAndTheRestIsRead) {
         "\"BadHex3\"=hex:01,,02",
         "\"BadType\"=hex(zz):01",
         "\"Deleted\"=-",
-        "\"Str\"=str(2):\"x\"",
+        R"("Str"=str(2):"x")",
         "Unquoted=\"x\"",
         "[-HKEY_CURRENT_USER\\Software\\Gone]",
         "[HKEY_CURRENT_USER\\Soft\x01ware]",
@@ -168,16 +167,15 @@ TEST(RegFormat, KeysAreOneTreeWithCaseInsensitivePaths) {
               (std::vector<std::string>{"Another", "Sub"}));
     EXPECT_EQ(document.SubKeyNames(""), (std::vector<std::string>{"HKEY_CURRENT_USER"}));
     EXPECT_TRUE(document.SubKeyNames("HKEY_CURRENT_USER\\Missing").empty());
-    const RegKey* sub = document.FindKey("HKEY_CURRENT_USER\\Software\\Tessel\\Sub");
+    const RegKey* sub = document.FindKey(R"(HKEY_CURRENT_USER\Software\Tessel\Sub)");
     ASSERT_NE(sub, nullptr);
     ASSERT_EQ(sub->values.size(), 2u);
     EXPECT_EQ(sub->values[0], (RegValue{"a", RegType::Dword, EncodeRegDword(2)}));  // later data, first name
     std::vector<std::string> paths;
     for (const RegKey* key : document.Keys()) paths.push_back(key->path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"HKEY_CURRENT_USER", "HKEY_CURRENT_USER\\Software",
-                                               "HKEY_CURRENT_USER\\Software\\Tessel",
-                                               "HKEY_CURRENT_USER\\Software\\Tessel\\Another",
-                                               "HKEY_CURRENT_USER\\Software\\Tessel\\Sub"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "HKEY_CURRENT_USER", "HKEY_CURRENT_USER\\Software", "HKEY_CURRENT_USER\\Software\\Tessel",
+                         "HKEY_CURRENT_USER\\Software\\Tessel\\Another", "HKEY_CURRENT_USER\\Software\\Tessel\\Sub"}));
 }
 
 TEST(RegFormat, EditsKeepTreeOrderAndDeleteWholeSubtrees) {
@@ -210,7 +208,11 @@ TEST(RegFormat, InvalidPathsAndNamesAreRefused) {
     const std::string longName(256, 'k');
     std::string deep;
     for (int i = 0; i < 513; ++i) deep += "k\\";
-    const std::string badPaths[] = {"", "\\\\", "-Root\\Key", "HKCU\\Tab\tKey", "HKCU\\" + longName, deep};
+    std::string longPath = "HKCU";
+    for (int i = 0; i < 7; ++i) longPath += "\\" + std::string(255, 'p');
+    longPath += "\\" + std::string(251, 'p');  // 2048 bytes: the longest path
+    const std::string badPaths[] = {"",   "\\\\",          "-Root\\Key", "HKCU\\Tab\tKey", "HKCU\\" + longName,
+                                    deep, longPath + "\\x"};
     for (const auto& path : badPaths) {
         EXPECT_FALSE(document.CreateKey(path)) << path;
         EXPECT_FALSE(document.SetValue(path, "v", RegType::Dword, EncodeRegDword(1))) << path;
@@ -221,6 +223,7 @@ TEST(RegFormat, InvalidPathsAndNamesAreRefused) {
     }
     EXPECT_TRUE(document.Keys().empty());
     EXPECT_TRUE(document.CreateKey("HKCU\\" + std::string(255, 'k')));
+    EXPECT_TRUE(document.CreateKey(longPath));
     EXPECT_TRUE(document.SetValue("HKCU\\Key", std::string(16383, 'n'), RegType::Dword, EncodeRegDword(1)));
 }
 
@@ -238,7 +241,7 @@ TEST(RegFormat, EveryValueSurvivesARoundTrip) {
         {"inner zero", RegType::String, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})},
         {"lone surrogate", RegType::String, Bytes({0x00, 0xD8, 0, 0})},
         {"carriage return", RegType::String, EncodeRegString("a\rb")},
-        {"quote\" and \\ in the name", RegType::String, EncodeRegString("\\\"\\n")},
+        {R"(quote" and \ in the name)", RegType::String, EncodeRegString(R"(\"\n)")},
         {"emoji", RegType::String, EncodeRegString("\xF0\x9F\x98\x80")},
         {"short dword", RegType::Dword, Bytes({1, 2})},
         {"none", RegType::None, ""},

@@ -94,12 +94,11 @@ TEST_F(RegistryStoreTest, ValuesKeepTheirTypes) {
     EXPECT_EQ(m_store.ReadString(kMachine, key, "Setup Path"), std::nullopt);
     EXPECT_EQ(m_store.ReadDword(kMachine, key, "Setup Path"), 5u);
 
-    EXPECT_EQ(m_store.EnumValues(kMachine, key),
-              (std::vector<RegistryStore::ValueInfo>{{"Setup Path", RegType::Dword},
-                                                     {"Count", RegType::Dword},
-                                                     {"Blob", RegType::Binary},
-                                                     {"List", RegType::MultiString},
-                                                     {"", RegType::String}}));
+    EXPECT_EQ(m_store.EnumValues(kMachine, key), (std::vector<RegistryStore::ValueInfo>{{"Setup Path", RegType::Dword},
+                                                                                        {"Count", RegType::Dword},
+                                                                                        {"Blob", RegType::Binary},
+                                                                                        {"List", RegType::MultiString},
+                                                                                        {"", RegType::String}}));
     EXPECT_FALSE(m_store.WriteMultiString(kMachine, key, "Holes", {"a", "", "b"}));
     EXPECT_EQ(m_store.ReadMultiString(kMachine, key, "Holes"), std::nullopt);
     // The two roots are separate files.
@@ -109,7 +108,7 @@ TEST_F(RegistryStoreTest, ValuesKeepTheirTypes) {
 TEST_F(RegistryStoreTest, PathsFoldCaseAndMayNameTheirRoot) {
     ASSERT_TRUE(m_store.WriteString(kUser, "Software\\Tessel", "VendorID", "Tessel"));
     const char* samePaths[] = {"SOFTWARE\\tessel", "HKEY_CURRENT_USER\\Software\\Tessel", "hkcu\\software\\tessel",
-                               "\\Software\\\\Tessel\\"};
+                               R"(\Software\\Tessel\)"};
     for (const char* path : samePaths) {
         EXPECT_TRUE(m_store.KeyExists(kUser, path)) << path;
         EXPECT_EQ(m_store.ReadString(kUser, path, "vendorid"), "Tessel") << path;
@@ -152,10 +151,11 @@ TEST_F(RegistryStoreTest, KeysAreCreatedListedAndDeletedWithTheirSubkeys) {
     EXPECT_FALSE(m_store.KeyExists(kUser, "Software\\Tessel\\Monitor\\Cpu"));
     EXPECT_TRUE(m_store.KeyExists(kUser, "Software\\Other"));
     EXPECT_FALSE(m_store.DeleteKey(kUser, "Software\\Tessel"));
-    // Deletes in a root without a file create none.
+    // Deletes in a root without a file create none, not even a lock file.
     EXPECT_FALSE(m_store.DeleteKey(kMachine, "Software"));
     EXPECT_FALSE(m_store.DeleteValue(kMachine, "Software", "x"));
     EXPECT_FALSE(std::filesystem::exists(m_store.FilePath(kMachine)));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / ".HKEY_LOCAL_MACHINE.reg.lock"));
 }
 
 TEST_F(RegistryStoreTest, HandEditedFilesAreReadAndBrokenOnesLeftAlone) {
@@ -182,6 +182,7 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing) {
     constexpr int kThreads = 4;
     constexpr int kWrites = 40;
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([this, t] {
             // Each thread uses its own store object, as separate parts of the program do.

@@ -26,7 +26,7 @@ std::string IniWriterValue(int key, long generation, std::size_t bytes) {
 int main(int argc, char** argv) {
     tessel::platform::InitProcess("ini_writer");
     if (argc != 5) {
-        std::fprintf(stderr, "usage: ini_writer <file> <key count> <value bytes> <first generation>\n");
+        (void)std::fputs("usage: ini_writer <file> <key count> <value bytes> <first generation>\n", stderr);
         return 2;
     }
     const std::string file = argv[1];
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         for (int key = 0; key < keys; ++key) {
             if (!tessel::platform::WritePrivateProfileString("data", "key" + std::to_string(key),
                                                              IniWriterValue(key, generation, bytes), file)) {
-                std::fprintf(stderr, "ini_writer: write failed\n");
+                (void)std::fputs("ini_writer: write failed\n", stderr);
                 return 1;
             }
         }
