@@ -173,6 +173,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string_view ReadFixedBytes(std::span<const std::uint8_t> field) {
+    if (field.empty()) return {};  // an empty span may have no storage at all
     const auto* begin = reinterpret_cast<const char*>(field.data());
     const void* zero = std::memchr(begin, 0, field.size());
     const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : field.size();
