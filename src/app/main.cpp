@@ -1,26 +1,79 @@
 // Tessel: the program. Without a display (or with --report) it prints the hardware report.
 #include <cstdio>
-#include <string_view>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QMessageBox>
 
+#include "app/InstanceHandOver.h"
+#include "app/StartupArguments.h"
 #include "app/StartupFacts.h"
 #include "app/StartupReport.h"
 #include "app/gui/Fonts.h"
 #include "app/gui/QtMessagePump.h"
-#include "app/gui/ReportWindow.h"
+#include "app/gui/TFormMain.h"
+#include "platform/MessageLoop.h"
+#include "platform/NamedMutex.h"
 #include "platform/ProcessInit.h"
 #include "platform/Screen.h"
+#include "platform/SystemFolders.h"
+#include "platform/WindowDirectory.h"
+
+namespace {
+
+// A message before any window exists: written on stderr for terminals and logs, and shown in a
+// box while a display is there to show it on.
+void ShowStartupMessage(int argc, char** argv, const char* caption, const std::string& text, QMessageBox::Icon icon) {
+    std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
+    QApplication application(argc, argv);
+    tessel::InstallProgramFonts();
+    QMessageBox box(icon, QString::fromUtf8(caption), QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     tessel::platform::InitProcess("Tessel");
-    bool reportOnly = !tessel::platform::DisplayAvailable();
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--report") reportOnly = true;
+    const auto arguments = tessel::ParseStartupArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (arguments.reportOnly || !tessel::platform::DisplayAvailable()) {
+        for (const auto& line : tessel::BuildStartupReport(tessel::GatherStartupFacts())) {
+            std::printf("%s\n", line.c_str());
+        }
+        return 0;
     }
-    const auto lines = tessel::BuildStartupReport(tessel::GatherStartupFacts());
-    if (reportOnly) {
-        for (const auto& line : lines) std::printf("%s\n", line.c_str());
+
+    const auto folder = tessel::platform::ProgramFolder();
+    if (const auto missing = tessel::MissingCompanionMessage(FilesIn(folder))) {
+        ShowStartupMessage(argc, argv, "错误", *missing, QMessageBox::Critical);
+        return 1;
+    }
+
+    // One instance per user: a second start hands its request over and ends.
+    auto [instanceMutex, instance] = tessel::platform::NamedMutex::Create("Global\\Kestrix");
+    if (instance != tessel::platform::NamedMutex::Result::Created) {
+        tessel::platform::MessageLoop loop;
+        tessel::platform::WindowDirectory directory(loop);
+        const bool found = tessel::HandOverToRunningInstance(
+            directory, arguments,
+            [&](tessel::platform::WindowHandle window, std::uint32_t message, std::uint64_t wParam) {
+                return directory.PostMessage(window, message, wParam);
+            });
+        if (!found && !arguments.IsSplash()) {
+            ShowStartupMessage(argc, argv, "Tessel", "说明：其他用户正在运行Veltor或Tessel，请先退出后再运行。",
+                               QMessageBox::Information);
+        }
         return 0;
     }
 
@@ -28,7 +81,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Tessel");
     tessel::InstallProgramFonts();
     tessel::QtMessagePump pump;
-    tessel::ReportWindow window(lines);
-    window.show();
+    tessel::platform::WindowDirectory directory(pump.Loop());
+    tessel::TFormMain form(directory, tessel::BuildStartupReport(tessel::GatherStartupFacts()),
+                           tessel::PageFromArgument(arguments.pageArgument));
+    // A splash start belongs in the notification area; until the program has its icon there it
+    // starts minimised, never hidden out of reach.
+    if (arguments.IsSplash()) {
+        form.showMinimized();
+    } else {
+        form.show();
+    }
     return QApplication::exec();
 }

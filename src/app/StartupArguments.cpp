@@ -1,0 +1,62 @@
+#include "app/StartupArguments.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tessel {
+namespace {
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+// Indexed by page: the position in this table is the page index a second instance posts.
+constexpr std::array<std::string_view, 7> kPageArguments = {
+    "/page=p_main", "/page=p_wdjc", "/page=p_xncs", "/page=p_jnjw", "/page=p_yjyh", "/page=p_gjgj", "/page=p_qdgl",
+};
+
+}  // namespace
+
+StartupArguments ParseStartupArguments(const std::vector<std::string>& arguments) {
+    StartupArguments parsed;
+    if (!arguments.empty()) parsed.splash = arguments.front();
+    for (const auto& argument : arguments) {
+        if (argument == "--report") parsed.reportOnly = true;
+        if (parsed.pageArgument.empty() && AsciiLower(argument).find("/page=") != std::string::npos) {
+            parsed.pageArgument = argument;
+        }
+    }
+    return parsed;
+}
+
+std::optional<StartPage> PageFromArgument(std::string_view argument) {
+    const std::string lower = AsciiLower(argument);
+    for (std::size_t i = 0; i < kPageArguments.size(); ++i) {
+        if (lower == kPageArguments[i]) return static_cast<StartPage>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MissingCompanionMessage(const std::vector<std::string>& presentFiles) {
+    const auto present = [&](std::string_view name) {
+        return std::find(presentFiles.begin(), presentFiles.end(), name) != presentFiles.end();
+    };
+    if (!present("Kestrix.sys") || !present("Kestrix_x64.sys")) {
+        return "Tessel运行所需的Kestrix.sys、Kestrix_x64.sys文件不存在，请重新下载安装。";
+    }
+    if (!present("Orvexverify.dll")) return "Tessel运行所需的Orvexverify.dll文件不存在，请重新下载安装。";
+    return std::nullopt;
+}
+
+std::string MainWindowCaption() {
+    return "Tessel tessel.local";
+}
+
+std::vector<std::string> RunningInstanceCaptions() {
+    return {MainWindowCaption(), "Tessel beta", "Veltor"};
+}
+
+}  // namespace tessel
