@@ -1,10 +1,12 @@
 #include "app/gui/TFormMain.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/InstanceHandOver.h"
@@ -23,6 +25,9 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, const std::vector<std
     : QWidget(parent, Qt::FramelessWindowHint), m_directory(directory), m_startPage(startPage) {
     setWindowTitle(QString::fromStdString(MainWindowCaption()));
     setFixedSize(800, 570);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(kBackground));
     setPalette(palette);
