@@ -1,0 +1,27 @@
+#pragma once
+// Opening web addresses in the user's browser.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+/// Starts a program from an argv array (argv[0] first); true when it started.
+using ProgramLauncher = std::function<bool(const std::vector<std::string>& arguments)>;
+
+/// Starts programs through the platform layer; the child runs on alone and is reaped when it ends.
+ProgramLauncher PlatformLauncher();
+
+/// True for an address OpenUrl opens: "http://" or "https://" (ASCII case ignored) and at least one
+/// more character, with no blank or control character anywhere.
+bool IsWebAddress(std::string_view url);
+
+/// Opens a web address with the desktop's opener (xdg-open), the address as its one argument; when
+/// that cannot be started and `browserPath` is known, with that browser. Anything but a web
+/// address (a file, a "javascript:" link, an option) is refused. True when a program was started.
+bool OpenUrl(std::string_view url, const std::filesystem::path& browserPath = {},
+             const ProgramLauncher& launcher = PlatformLauncher());
+
+}  // namespace tessel

@@ -1,0 +1,23 @@
+#pragma once
+// The program's modal message windows. While one is open the modal-dialog flag is set and the
+// pop-ups are hidden, so no notification covers it.
+#include <string_view>
+
+class QWidget;
+
+namespace tessel {
+
+struct GlobalState;
+
+/// A notice ("确定" only) or a question ("确定" and "取消") in TMessageForm; true when "确定" was
+/// pressed.
+bool ShowMessageBox(GlobalState& state, std::string_view text, bool informationOnly, QWidget* owner = nullptr);
+
+/// A driver message in TMessageForm2 (kind 1 warning, 2 error, else information); its forum link
+/// opens the forum page in the browser.
+void ShowDriverMessage(GlobalState& state, QWidget* owner, std::string_view title, std::string_view text, int kind);
+
+/// A notice in TMessageForm3.
+void ShowNoticeBox(GlobalState& state, QWidget* owner, std::string_view title, std::string_view text);
+
+}  // namespace tessel
