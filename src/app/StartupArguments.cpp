@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/ProductInfo.h"
+
 namespace tessel {
 namespace {
 
@@ -52,7 +54,33 @@ std::optional<std::string> MissingCompanionMessage(const std::vector<std::string
 }
 
 std::string MainWindowCaption() {
-    return "Tessel tessel.local";
+    return std::string(kProductName) + " " + std::string(kSiteHost);
+}
+
+bool IsCompatibilityMode(std::string_view kernelFileVersion, int osMajor, int osMinor) {
+    // The kernel's own version against the one reported to the program: they differ only when the
+    // program runs in a compatibility mode.
+    const auto dot = kernelFileVersion.find('.');
+    if (kernelFileVersion.empty() || dot == std::string_view::npos) return false;
+    const auto number = [](std::string_view part) -> std::optional<int> {
+        const auto end = part.find('.');
+        part = part.substr(0, end);
+        if (part.empty() || part.size() > 6) return std::nullopt;
+        int value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const auto major = number(kernelFileVersion);
+    const auto minor = number(kernelFileVersion.substr(dot + 1));
+    if (!major || !minor) return false;
+    const int kernel = *major * 10 + *minor;
+    const int reported = osMajor * 10 + osMinor;
+    // 6.3 reports 6.2 to programs without a matching manifest: that is not compatibility mode.
+    if (kernel == 63 && reported == 62) return false;
+    return kernel != reported;
 }
 
 std::vector<std::string> RunningInstanceCaptions() {

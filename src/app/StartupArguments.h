@@ -35,6 +35,11 @@ std::optional<std::string> MissingCompanionMessage(const std::vector<std::string
 /// The main window's caption: "Tessel", one blank, the product site's host.
 std::string MainWindowCaption();
 
+/// True when the kernel's file version ("6.1.7601.17514") names another version than the OS
+/// information reports; false when the version cannot be read (as on Linux, which has no kernel
+/// file to ask).
+bool IsCompatibilityMode(std::string_view kernelFileVersion, int osMajor, int osMinor);
+
 /// The captions a second instance looks for, in order of attempts.
 std::vector<std::string> RunningInstanceCaptions();
 

@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/CompanionFiles.h"
+#include "app/GlobalState.h"
 #include "app/InstanceHandOver.h"
+#include "app/OsProfile.h"
 #include "app/StartupArguments.h"
 #include "app/StartupFacts.h"
 #include "app/StartupReport.h"
+#include "app/TWomOSInfo.h"
 #include "app/gui/Fonts.h"
+#include "app/gui/MessageBoxes.h"
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
 #include "platform/MessageLoop.h"
@@ -55,6 +60,17 @@ int main(int argc, char** argv) {
     }
 
     const auto folder = tessel::platform::ProgramFolder();
+    // The program's own files must be the ones the build wrote.
+    const tessel::CompanionFiles companions(folder);
+    for (const char* name : {"Kestrix.sys", "Kestrix_x64.sys", "Orvexverify.dll"}) {
+        std::error_code ignored;
+        if (!std::filesystem::exists(folder / name, ignored)) continue;  // reported as missing below
+        if (companions.CheckCompanionFile(folder / name) != tessel::CompanionVerdict::Accepted) {
+            ShowStartupMessage(argc, argv, "错误", std::string("Tessel的程序文件") + name + "已损坏，请重新下载安装。",
+                               QMessageBox::Critical);
+            return 1;
+        }
+    }
     if (const auto missing = tessel::MissingCompanionMessage(FilesIn(folder))) {
         ShowStartupMessage(argc, argv, "错误", *missing, QMessageBox::Critical);
         return 1;
@@ -77,9 +93,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    tessel::GlobalState state;
+    state.splashArgument = arguments.splash;
+    const auto osInfo = tessel::TWomOSInfo::Create(tessel::LoadOsProfile(), tessel::PlatformComponentSources(), &state);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tessel");
     tessel::InstallProgramFonts();
+    if (osInfo.name == "Invalidated") {
+        tessel::ShowMessageBox(state, "说明：无法检测当前电脑的操作系统，Tessel不能正常运行。", true);
+        return 1;
+    }
+    // The compatibility-mode refusal compares the kernel file's version with the reported one;
+    // Linux has no such file, so IsCompatibilityMode would always answer no and is not asked.
     tessel::QtMessagePump pump;
     tessel::platform::WindowDirectory directory(pump.Loop());
     tessel::TFormMain form(directory, tessel::BuildStartupReport(tessel::GatherStartupFacts()),

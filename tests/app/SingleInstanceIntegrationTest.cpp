@@ -88,7 +88,7 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(m_folder);
-        for (const char* name : {"Kestrix.sys", "Kestrix_x64.sys", "Orvexverify.dll"}) {
+        for (const char* name : {"Kestrix.sys", "Kestrix_x64.sys", "Orvexverify.dll", "Kestrix.manifest"}) {
             std::filesystem::copy_file(std::filesystem::path(TESSEL_PROGRAM_BUILD_DIR) / name, m_folder / name);
         }
     }
@@ -156,6 +156,18 @@ TEST_F(SingleInstanceTest, MissingCompanionFilesStopTheStart) {
         const platform::WindowDirectory directory(loop);
         EXPECT_EQ(directory.FindWindow("TFormMain", std::nullopt), 0u);  // no main window was made
     }
+}
+
+TEST_F(SingleInstanceTest, AChangedCompanionFileStopsTheStart) {
+    // One byte of the library differs from what the build wrote.
+    const auto library = m_folder / "Orvexverify.dll";
+    std::string bytes = test::ReadFile(library);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+    std::filesystem::remove(library);
+    test::WriteFile(library, bytes);
+    RunningProgram program(m_root.Path(), m_folder, {});
+    EXPECT_NE(program.WaitFor("Tessel的程序文件Orvexverify.dll已损坏，请重新下载安装。"), std::string::npos)
+        << program.Errors();
 }
 
 }  // namespace

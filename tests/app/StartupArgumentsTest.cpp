@@ -55,5 +55,24 @@ TEST(StartupArguments, MissingCompanionFilesAreReportedInOrder) {
     EXPECT_EQ(MissingCompanionMessage({"Kestrix_x64.sys", "Kestrix.sys", "Orvexverify.dll"}), std::nullopt);
 }
 
+TEST(StartupArguments, CompatibilityModeComparesKernelAndReportedVersions) {
+    struct Case {
+        const char* kernel;
+        int major;
+        int minor;
+        bool compatibility;
+    };
+    const Case cases[] = {
+        {"6.3.9600.16384", 6, 2, false},  // 6.3 reporting 6.2 without a manifest
+        {"6.1.7601.17514", 5, 1, true},
+        {"6.1.7601.17514", 6, 1, false},
+        {"", 6, 1, false},    // no kernel file (Linux): not compatibility mode
+        {"10", 6, 1, false},  // fewer than two parts
+        {"x.y", 6, 1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsCompatibilityMode(c.kernel, c.major, c.minor), c.compatibility) << c.kernel;
+    EXPECT_EQ(MainWindowCaption(), "Tessel tessel.example");
+}
+
 }  // namespace
 }  // namespace tessel
