@@ -1,7 +1,8 @@
 // A run of pipe messages from a peer that may not keep the framing, put back together into
 // messages. The input is a script: each step's first byte chooses a start marker, an end marker,
 // a marker of another kind, a data piece of 1 to 256 bytes, or 16 raw bytes (which may or may not
-// read as a marker).
+// read as a marker). The steps are received in place; a framed message at the end is taken as a
+// copy.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr std::size_t kLimit = 1024;
+constexpr std::size_t kLargestStep = 256;
 
 }  // namespace
 
@@ -56,10 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (piece.empty()) continue;  // never a pipe message of its own
         const bool wasOpen = reassembler.Open();
         const bool marker = DecodePipeMarker(piece).has_value();
-        switch (reassembler.Take(piece)) {
-            case PipeReassembler::Outcome::Piece:
-                if (wasOpen || marker) __builtin_trap();
+        // Received in place, as a reader does, into room for the largest step.
+        const auto buffer = reassembler.ReceiveBuffer(kLargestStep);
+        std::copy(piece.begin(), piece.end(), buffer.begin());
+        switch (reassembler.Received(piece.size())) {
+            case PipeReassembler::Outcome::Piece: {
+                const auto single = reassembler.Single().Bytes();
+                if (wasOpen || marker || reassembler.Single().Position() != 0 ||
+                    !std::equal(single.begin(), single.end(), piece.begin(), piece.end())) {
+                    __builtin_trap();
+                }
                 break;
+            }
             case PipeReassembler::Outcome::Message:
                 if (!marker || reassembler.Completed().Size() > kLimit || reassembler.Completed().Position() != 0) {
                     __builtin_trap();

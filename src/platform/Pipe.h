@@ -54,6 +54,12 @@ public:
     PipeResult Receive(std::vector<std::uint8_t>& message,
                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+    /// Receives one whole message into `buffer` and sets `received` to its length; waits as Receive
+    /// does. A message longer than `buffer` is dropped whole and reported as TooLarge; the
+    /// connection stays usable. Without a time-out it costs one system call per message.
+    PipeResult ReceiveInto(std::span<std::uint8_t> buffer, std::size_t& received,
+                           std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
     /// Wakes a Receive blocked in another thread and ends the connection for both sides.
     void Shutdown();
 

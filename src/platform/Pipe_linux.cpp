@@ -121,21 +121,30 @@ PipeResult PipeConnection::Send(std::span<const std::uint8_t> message) {
 PipeResult PipeConnection::Receive(std::vector<std::uint8_t>& message,
                                    std::optional<std::chrono::milliseconds> timeout) {
     const Deadline deadline(timeout);
+    // Without a time-out the peek itself waits; the socket is blocking and Shutdown wakes it.
+    bool waitFirst = timeout.has_value();
     for (;;) {
         if (m_shutdown.load()) return PipeResult::Closed;
-        pollfd waitFor{m_socket.Get(), POLLIN, 0};
-        const int ready = ::poll(&waitFor, 1, deadline.RemainingMilliseconds());
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return PipeResult::Failed;
+        if (waitFirst) {
+            pollfd waitFor{m_socket.Get(), POLLIN, 0};
+            const int ready = ::poll(&waitFor, 1, deadline.RemainingMilliseconds());
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                return PipeResult::Failed;
+            }
+            if (m_shutdown.load()) return PipeResult::Closed;  // queued messages stay unread after Shutdown
+            if (ready == 0) return PipeResult::TimedOut;
         }
-        if (m_shutdown.load()) return PipeResult::Closed;  // queued messages stay unread after Shutdown
-        if (ready == 0) return PipeResult::TimedOut;
 
         // MSG_TRUNC makes the peek report the whole length of the next message.
-        const ssize_t size = ::recv(m_socket.Get(), nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+        const ssize_t size = ::recv(m_socket.Get(), nullptr, 0, MSG_PEEK | MSG_TRUNC | (waitFirst ? MSG_DONTWAIT : 0));
+        if (m_shutdown.load()) return PipeResult::Closed;
         if (size < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitFirst = true;  // a descriptor left non-blocking: wait for it
+                continue;
+            }
             if (errno == ECONNRESET || errno == ENOTCONN) return PipeResult::Closed;
             return PipeResult::Failed;
         }
@@ -151,6 +160,49 @@ PipeResult PipeConnection::Receive(std::vector<std::uint8_t>& message,
         message.clear();
         if (received == 0) return PipeResult::Closed;
         return PipeResult::Failed;
+    }
+}
+
+PipeResult PipeConnection::ReceiveInto(std::span<std::uint8_t> buffer, std::size_t& received,
+                                       std::optional<std::chrono::milliseconds> timeout) {
+    received = 0;
+    const Deadline deadline(timeout);
+    // Without a time-out recv itself waits; the socket is blocking and Shutdown wakes it.
+    bool waitFirst = timeout.has_value();
+    for (;;) {
+        if (m_shutdown.load()) return PipeResult::Closed;
+        if (waitFirst) {
+            pollfd waitFor{m_socket.Get(), POLLIN, 0};
+            const int ready = ::poll(&waitFor, 1, deadline.RemainingMilliseconds());
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                return PipeResult::Failed;
+            }
+            if (m_shutdown.load()) return PipeResult::Closed;  // queued messages stay unread after Shutdown
+            if (ready == 0) return PipeResult::TimedOut;
+        }
+
+        // MSG_TRUNC makes recv report the whole length of the message, also when it did not fit
+        // (and was dropped with the rest of it).
+        const ssize_t size =
+            ::recv(m_socket.Get(), buffer.data(), buffer.size(), MSG_TRUNC | (waitFirst ? MSG_DONTWAIT : 0));
+        if (m_shutdown.load()) return PipeResult::Closed;
+        if (size < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitFirst = true;  // taken by another reader, or a descriptor left non-blocking: wait
+                continue;
+            }
+            if (errno == ECONNRESET || errno == ENOTCONN) return PipeResult::Closed;
+            return PipeResult::Failed;
+        }
+        if (size == 0) return PipeResult::Closed;
+        if (static_cast<std::size_t>(size) > buffer.size()) {
+            TESSEL_TRACE("pipe", "dropped a message of " << size << " bytes from pid " << m_peer.pid);
+            return PipeResult::TooLarge;
+        }
+        received = static_cast<std::size_t>(size);
+        return PipeResult::Ok;
     }
 }
 

@@ -43,12 +43,15 @@ platform::PipeResult PipeServerConnection::Receive(std::span<const std::uint8_t>
             left = std::chrono::ceil<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
             if (left->count() < 0) left = std::chrono::milliseconds(0);
         }
-        const platform::PipeResult result = m_connection->Receive(m_piece, left);
+        // Each pipe message is received where it belongs: a piece at the end of its open message.
+        const auto buffer = m_reassembler.ReceiveBuffer(platform::kMaxPipeMessage);
+        std::size_t size = 0;
+        const platform::PipeResult result = m_connection->ReceiveInto(buffer, size, left);
         if (result == platform::PipeResult::TooLarge) continue;  // dropped whole; the pipe goes on
         if (result != platform::PipeResult::Ok) return result;
-        switch (m_reassembler.Take(m_piece)) {
+        switch (m_reassembler.Received(size)) {
             case PipeReassembler::Outcome::Piece:
-                message = m_piece;
+                message = std::as_const(m_reassembler).Single().Bytes();
                 return platform::PipeResult::Ok;
             case PipeReassembler::Outcome::Message:
                 message = std::as_const(m_reassembler).Completed().Bytes();

@@ -56,7 +56,6 @@ private:
     std::unique_ptr<platform::PipeConnection> m_connection;
     std::mutex m_sendMutex;
     PipeReassembler m_reassembler;
-    std::vector<std::uint8_t> m_piece;
 };
 
 }  // namespace tessel

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace tessel {
@@ -74,6 +75,16 @@ std::size_t TFastMemStream::Read(std::span<std::uint8_t> bytes) {
     if (count != 0) std::memcpy(bytes.data(), m_memory.get() + m_position, count);
     m_position += count;
     return count;
+}
+
+std::span<std::uint8_t> TFastMemStream::Tail(std::size_t count) {
+    Reserve(m_size + count);
+    return {m_memory.get() + m_size, count};
+}
+
+void TFastMemStream::Extend(std::size_t count) {
+    if (count > m_capacity - m_size) throw std::length_error("TFastMemStream::Extend past its capacity");
+    m_size += count;
 }
 
 void TFastMemStream::Clear() {

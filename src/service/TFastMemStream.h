@@ -38,6 +38,12 @@ public:
     /// Reads from the position; returns the count read (less at the end).
     std::size_t Read(std::span<std::uint8_t> bytes);
 
+    /// Room for `count` more bytes past the end, to be filled in place (say by a receive) and then
+    /// added with Extend; its bytes are not initialised. Valid until the stream next changes.
+    std::span<std::uint8_t> Tail(std::size_t count);
+    /// Adds to the stream `count` bytes written into the last Tail; the position stays.
+    void Extend(std::size_t count);
+
     /// Empties the stream and releases its memory.
     void Clear();
 

@@ -232,13 +232,24 @@ void TPipeClient::ReapEndedWorkers() {
     finished.clear();  // joins them
 }
 
-bool TPipeClient::Write(std::span<const std::uint8_t> buffer) {
+bool TPipeClient::WaitForRoomAndConnected() {
     const std::uint32_t throttle = m_memoryThrottle.load();
     if (throttle != 0 && m_queue.DataSize() > static_cast<std::int64_t>(throttle) && Connected()) {
         FlushPipeBuffers();
     }
-    if (!Connected()) return false;
+    return Connected();
+}
+
+bool TPipeClient::Write(std::span<const std::uint8_t> buffer) {
+    if (!WaitForRoomAndConnected()) return false;
     m_queue.Enqueue(buffer);
+    return true;
+}
+
+bool TPipeClient::Write(std::vector<std::uint8_t>&& buffer) {
+    if (!WaitForRoomAndConnected()) return false;
+    m_queue.Enqueue(std::move(buffer));
+    buffer.clear();
     return true;
 }
 

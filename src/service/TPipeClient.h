@@ -99,6 +99,10 @@ public:
     /// Queues a copy of `buffer` as one message; false (nothing kept) when not connected. When the
     /// queue holds more than MemoryThrottle bytes, first waits for it to drain (FlushPipeBuffers).
     bool Write(std::span<const std::uint8_t> buffer);
+    /// Queues `buffer` itself as one message, without a copy (for a caller that hands its buffer
+    /// over); otherwise as the copying Write. When it was queued `buffer` is left empty; when not
+    /// (false) it keeps its bytes.
+    bool Write(std::vector<std::uint8_t>&& buffer);
     /// Queues the whole stream between a start and an end marker, so the peer gets it as one
     /// message even when it is empty, then waits for the queue to drain. True when every piece was
     /// queued.
@@ -119,6 +123,8 @@ private:
     void WorkerEnded(TPipeThread* worker);
     void ReapEndedWorkers();
     bool PipeOpen() const;
+    // Waits for the queue to drain below the memory throttle; true when connected afterwards.
+    bool WaitForRoomAndConnected();
     void RefuseWhileConnected() const;
 
     platform::MessageLoop& m_loop;

@@ -1,11 +1,12 @@
 #include "service/TPipeThread.h"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
-#include "service/PipeFraming.h"
 
 namespace tessel {
 namespace {
@@ -65,39 +66,49 @@ void TPipeThread::Fail(platform::PipeResult result) {
     m_context.queue->WakeWaiters();
 }
 
-void TPipeThread::Deliver(TFastMemStream& stream) {
+void TPipeThread::Deliver(TFastMemStream& message) {
+    const std::size_t index = m_nextDelivery;
+    m_nextDelivery = (m_nextDelivery + 1) % kDeliveryStreams;
     {
-        std::lock_guard lock(m_deliveryMutex);
-        m_delivering = true;
+        std::unique_lock lock(m_deliveryMutex);
+        m_delivered.wait(lock, [&] { return !m_delivering[index]; });
+        m_delivering[index] = true;
     }
-    platform::WindowMessage message;
-    message.window = m_context.window;
-    message.message = kPipeReceivedMessage;
-    message.lParam = reinterpret_cast<std::int64_t>(&stream);
+    TFastMemStream& stream = m_deliveryStreams[index];
+    std::swap(stream, message);
+    stream.SetPosition(0);
+    platform::WindowMessage windowMessage;
+    windowMessage.window = m_context.window;
+    windowMessage.message = kPipeReceivedMessage;
+    windowMessage.lParam = reinterpret_cast<std::int64_t>(&stream);
     // The completion runs once the handler has returned, or when the message was dropped with
     // its window.
-    const bool posted = m_context.loop->PostMessage(std::move(message), [this](std::optional<std::int64_t>) {
+    const auto done = [this, index] {
         {
             std::lock_guard lock(m_deliveryMutex);
-            m_delivering = false;
+            m_delivering[index] = false;
         }
         m_delivered.notify_all();
-    });
-    if (!posted) {
-        std::lock_guard lock(m_deliveryMutex);
-        m_delivering = false;
-    }
+    };
+    const bool posted =
+        m_context.loop->PostMessage(std::move(windowMessage), [done](std::optional<std::int64_t>) { done(); });
+    if (!posted) done();
 }
 
 void TPipeThread::WaitForDelivery() {
     std::unique_lock lock(m_deliveryMutex);
-    m_delivered.wait(lock, [this] { return !m_delivering; });
+    m_delivered.wait(lock, [this] {
+        return std::none_of(m_delivering.begin(), m_delivering.end(), [](bool delivering) { return delivering; });
+    });
 }
 
 void TPipeThread::ReadLoop() {
-    std::vector<std::uint8_t> piece;
     for (;;) {
-        const platform::PipeResult result = m_pipe->Receive(piece);
+        // Each pipe message is received where it belongs: a piece at the end of its open message.
+        // Room for the platform's largest keeps a peer that ignores the framing from losing data.
+        const auto buffer = m_reassembler.ReceiveBuffer(platform::kMaxPipeMessage);
+        std::size_t size = 0;
+        const platform::PipeResult result = m_pipe->ReceiveInto(buffer, size);
         // A message over the platform's limit can only come from a peer that ignores the framing;
         // it was dropped whole and the pipe goes on.
         if (result == platform::PipeResult::TooLarge) continue;
@@ -106,16 +117,10 @@ void TPipeThread::ReadLoop() {
             Fail(result);
             return;
         }
-        // An end marker puts the completed message where the last one was handed over, and a
-        // message of one piece goes to the read stream: the handler must be done with them.
-        const auto kind = DecodePipeMarker(piece);
-        if (kind ? *kind == kEndMarker : !m_reassembler.Open()) WaitForDelivery();
-        switch (m_reassembler.Take(piece)) {
+        // What is handed over moves out of the reassembler, which therefore never waits.
+        switch (m_reassembler.Received(size)) {
             case PipeReassembler::Outcome::Piece:
-                m_readStream.SetSize(0);
-                m_readStream.Write(piece);
-                m_readStream.SetPosition(0);
-                Deliver(m_readStream);
+                Deliver(m_reassembler.Single());
                 break;
             case PipeReassembler::Outcome::Message:
                 Deliver(m_reassembler.Completed());

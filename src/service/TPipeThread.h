@@ -9,9 +9,12 @@
 // own for the pending read: messages are delivered while a write waits for room, and two peers
 // writing large messages to each other never wait on each other.
 //
-// The reader hands a message over and reads on into its other buffer while the handler runs; it
-// waits for the handler to return before it touches the buffer handed over, delivers the next
-// message or ends. So one message at a time is with the creating thread, in order.
+// The reader hands a message over and reads on while the handler runs. A message handed over
+// moves into one of two delivery streams, which the reader touches again only once the handler of
+// the message in it has returned; so a second message can wait in the loop's queue while the
+// first is handled, and the creating thread takes both without a wake-up in between. The
+// handlers run one at a time, in order.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -71,8 +74,10 @@ public:
 private:
     void Execute();
     void ReadLoop();
-    // Hands `stream` to the creating thread; it must not be touched until WaitForDelivery.
-    void Deliver(TFastMemStream& stream);
+    // Moves `message` into the next free delivery stream (waiting for its handler when needed)
+    // and hands that to the creating thread; `message` gets the stream's old memory.
+    void Deliver(TFastMemStream& message);
+    // Waits until no delivery is with the creating thread.
     void WaitForDelivery();
     // Ends the worker for `result`; the first cause is reported, unless it is the end of the pipe
     // or a disconnect that was asked for.
@@ -97,13 +102,15 @@ private:
     std::condition_variable m_writeDone;
     bool m_writing = false;
 
+    static constexpr std::size_t kDeliveryStreams = 2;
     std::mutex m_deliveryMutex;
     std::condition_variable m_delivered;
-    bool m_delivering = false;  // a message is with the creating thread
+    std::array<bool, kDeliveryStreams> m_delivering{};  // the stream is with the creating thread
 
     // The reader thread's own.
     PipeReassembler m_reassembler;
-    TFastMemStream m_readStream;
+    std::array<TFastMemStream, kDeliveryStreams> m_deliveryStreams;
+    std::size_t m_nextDelivery = 0;
 };
 
 }  // namespace tessel

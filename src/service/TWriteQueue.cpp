@@ -6,16 +6,24 @@ namespace tessel {
 
 void TWriteQueue::Enqueue(std::span<const std::uint8_t> buffer) {
     // One copy of the whole buffer, made outside the lock so the worker goes on writing meanwhile;
-    // its pieces are views of it. The entries of one buffer go in together, never mixed with
-    // another writer's.
+    // its pieces are views of it.
     auto copy = std::make_shared<std::vector<std::uint8_t>>(TakeSpare(buffer.size()));
     copy->assign(buffer.begin(), buffer.end());
-    const auto pieces = PipePieces(*copy, false);
+    EnqueueOwned(std::move(copy));
+}
+
+void TWriteQueue::Enqueue(std::vector<std::uint8_t>&& buffer) {
+    EnqueueOwned(std::make_shared<std::vector<std::uint8_t>>(std::move(buffer)));
+}
+
+void TWriteQueue::EnqueueOwned(std::shared_ptr<std::vector<std::uint8_t>> storage) {
+    // The entries of one buffer go in together, never mixed with another writer's.
+    const auto pieces = PipePieces(*storage, false);
     std::int64_t size = 0;
     for (const auto& piece : pieces) size += static_cast<std::int64_t>(piece.size()) + kEntryOverhead;
     {
         std::lock_guard lock(m_lock);
-        for (const auto& piece : pieces) m_entries.emplace_back(copy, piece);
+        for (const auto& piece : pieces) m_entries.emplace_back(storage, piece);
         m_dataSize += size;
     }
     m_changed.notify_all();

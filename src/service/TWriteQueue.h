@@ -1,6 +1,6 @@
 #pragma once
-// The write queue of a pipe client: writers on any thread append copies of their buffers, the pipe
-// worker takes them from the front and writes them, one pipe message each.
+// The write queue of a pipe client: writers on any thread append copies of their buffers (or hand
+// the buffers over), the pipe worker takes them from the front and writes them, one pipe message each.
 //
 // A buffer shorter than 65535 bytes is one entry; a longer one is split into a start marker,
 // pieces of at most 65534 bytes and an end marker, so that every entry fits one pipe message.
@@ -41,6 +41,8 @@ public:
     /// Appends a copy of `buffer` (split as above). An empty buffer is queued as a start and an end
     /// marker: the reader then gets an empty message, which a 0-byte pipe message could not carry.
     void Enqueue(std::span<const std::uint8_t> buffer);
+    /// Appends `buffer` itself (split as above), without a copy.
+    void Enqueue(std::vector<std::uint8_t>&& buffer);
     /// The front entry, or nothing when the queue is empty.
     std::optional<Entry> Dequeue();
     /// Drops every entry.
@@ -67,6 +69,8 @@ private:
     static constexpr std::size_t kMaxSpareBytes = std::size_t{4} * 1024 * 1024;
 
     std::vector<std::uint8_t> TakeSpare(std::size_t size);
+    // Queues the pipe messages of `storage`, which the entries then share.
+    void EnqueueOwned(std::shared_ptr<std::vector<std::uint8_t>> storage);
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;

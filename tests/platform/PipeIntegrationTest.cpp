@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -134,6 +135,68 @@ TEST_F(PipeTest, ReceiveTimesOutAndTheConnectionStaysUsable) {
     EXPECT_EQ(m_server->Receive(message, 0ms), PipeResult::TimedOut);
     ASSERT_EQ(m_client->Send(Bytes("late")), PipeResult::Ok);
     EXPECT_EQ(ReceiveOne(*m_server), Bytes("late"));
+}
+
+TEST_F(PipeTest, ReceiveIntoTakesWholeMessagesAndDropsOnesThatDoNotFit) {
+    ASSERT_NO_FATAL_FAILURE(Connect("Into"));
+    const auto exact = Pattern(k64KiB, 1);
+    const auto small = Pattern(100, 2);
+    const auto tooLong = Pattern(k64KiB + 1, 3);
+    for (const auto* message : {&exact, &small, &tooLong, &small}) ASSERT_EQ(m_client->Send(*message), PipeResult::Ok);
+
+    // Without a time-out recv waits by itself; the buffer is filled in place, nothing past the message.
+    std::vector<std::uint8_t> buffer(k64KiB, 0xAA);
+    std::size_t received = 1;
+    ASSERT_EQ(m_server->ReceiveInto(buffer, received), PipeResult::Ok);
+    EXPECT_EQ(received, exact.size());
+    EXPECT_EQ(buffer, exact);
+
+    std::fill(buffer.begin(), buffer.end(), 0xAA);
+    ASSERT_EQ(m_server->ReceiveInto(buffer, received, kPeerWait), PipeResult::Ok);
+    ASSERT_EQ(received, small.size());
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), buffer.begin()));
+    EXPECT_EQ(buffer[small.size()], 0xAA);
+
+    // One byte too long: dropped whole, so the next message comes intact rather than its tail.
+    EXPECT_EQ(m_server->ReceiveInto(buffer, received), PipeResult::TooLarge);
+    EXPECT_EQ(received, 0u);
+    ASSERT_EQ(m_server->ReceiveInto(std::span(buffer).first(small.size()), received), PipeResult::Ok);
+    EXPECT_EQ(received, small.size());
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), buffer.begin()));
+
+    EXPECT_EQ(m_server->ReceiveInto(buffer, received, 30ms), PipeResult::TimedOut);
+    EXPECT_EQ(m_server->ReceiveInto(buffer, received, 0ms), PipeResult::TimedOut);
+
+    // The plain Receive without a time-out waits in the same way.
+    ASSERT_EQ(m_client->Send(small), PipeResult::Ok);
+    std::vector<std::uint8_t> message;
+    ASSERT_EQ(m_server->Receive(message), PipeResult::Ok);
+    EXPECT_EQ(message, small);
+}
+
+TEST_F(PipeTest, ShutdownWakesABlockedReceiveIntoAndDropsWhatIsQueued) {
+    ASSERT_NO_FATAL_FAILURE(Connect("IntoShutdown"));
+    std::vector<std::uint8_t> buffer(64);
+    auto receiving = std::async(std::launch::async, [&] {
+        std::size_t received = 0;
+        return m_server->ReceiveInto(buffer, received);
+    });
+    std::this_thread::sleep_for(20ms);  // lets the receive block first; it must end either way
+    m_server->Shutdown();
+    if (receiving.wait_for(kPeerWait) != std::future_status::ready) {
+        ADD_FAILURE() << "Shutdown did not wake ReceiveInto";
+        (void)m_client->Send(Bytes("unblock"));
+    }
+    EXPECT_EQ(receiving.get(), PipeResult::Closed);
+    std::size_t received = 0;
+    EXPECT_EQ(m_server->ReceiveInto(buffer, received), PipeResult::Closed);
+    EXPECT_EQ(m_client->Send(Bytes("gone")), PipeResult::Closed);
+
+    // A message already queued when its end shuts down is not delivered either.
+    ASSERT_NO_FATAL_FAILURE(Connect("IntoQueued"));
+    ASSERT_EQ(m_client->Send(Bytes("queued")), PipeResult::Ok);
+    m_server->Shutdown();
+    EXPECT_EQ(m_server->ReceiveInto(buffer, received), PipeResult::Closed);
 }
 
 TEST_F(PipeTest, ConnectWaitsForTheListenerToAppear) {

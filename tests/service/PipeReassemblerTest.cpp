@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,9 +29,12 @@ std::vector<Bytes> Deliveries(const std::vector<Bytes>& pipeMessages, PipeReasse
     std::vector<Bytes> delivered;
     for (const auto& message : pipeMessages) {
         switch (reassembler.Take(message)) {
-            case PipeReassembler::Outcome::Piece:
-                delivered.push_back(message);
+            case PipeReassembler::Outcome::Piece: {
+                const auto& single = reassembler.Single();
+                EXPECT_EQ(single.Position(), 0u);
+                delivered.emplace_back(single.Bytes().begin(), single.Bytes().end());
                 break;
+            }
             case PipeReassembler::Outcome::Message: {
                 auto& stream = reassembler.Completed();
                 EXPECT_EQ(stream.Position(), 0u);
@@ -88,6 +92,48 @@ TEST(PipeReassembler, PutsBackWhatPipePiecesCut) {
             ASSERT_EQ(Deliveries(received), std::vector<Bytes>{message}) << size << " " << withMarkers;
         }
     }
+}
+
+TEST(PipeReassembler, PiecesAreReceivedInPlaceAndLeaveWhatWasHandedOverAlone) {
+    // A reader hands over Single() or Completed() and reads on: only the outcome that names one
+    // may replace it.
+    PipeReassembler reassembler;
+    const auto receive = [&](const Bytes& pipeMessage) {
+        const auto buffer = reassembler.ReceiveBuffer(kPipePieceSize);
+        EXPECT_GE(buffer.size(), pipeMessage.size());
+        std::copy(pipeMessage.begin(), pipeMessage.end(), buffer.begin());
+        return reassembler.Received(pipeMessage.size());
+    };
+    const auto bytesOf = [](const TFastMemStream& stream) {
+        return Bytes(stream.Bytes().begin(), stream.Bytes().end());
+    };
+    using Outcome = PipeReassembler::Outcome;
+
+    const Bytes large(kPipePieceSize, 0x33);
+    ASSERT_EQ(receive(kStart), Outcome::None);
+    ASSERT_EQ(receive(large), Outcome::None);
+    ASSERT_EQ(receive(Text("tail")), Outcome::None);
+    ASSERT_EQ(receive(kEnd), Outcome::Message);
+    Bytes first = large;
+    first.insert(first.end(), {'t', 'a', 'i', 'l'});
+    EXPECT_EQ(bytesOf(reassembler.Completed()), first);
+
+    ASSERT_EQ(receive(Text("single")), Outcome::Piece);
+    EXPECT_EQ(bytesOf(reassembler.Single()), Text("single"));
+    EXPECT_EQ(bytesOf(reassembler.Completed()), first);
+
+    // A second multi-part message, and markers of every kind, touch neither until it completes.
+    for (const auto& pipeMessage : {kStart, Text("x"), kOther, kEnd, kStart, Text("second")}) {
+        ASSERT_EQ(receive(pipeMessage), Outcome::None);
+        EXPECT_EQ(bytesOf(reassembler.Single()), Text("single"));
+        EXPECT_EQ(bytesOf(reassembler.Completed()), first);
+    }
+    ASSERT_EQ(receive(kEnd), Outcome::Message);
+    EXPECT_EQ(bytesOf(reassembler.Completed()), Text("second"));
+    EXPECT_EQ(bytesOf(reassembler.Single()), Text("single"));
+    ASSERT_EQ(receive(Text("next")), Outcome::Piece);
+    EXPECT_EQ(bytesOf(reassembler.Single()), Text("next"));
+    EXPECT_EQ(bytesOf(reassembler.Completed()), Text("second"));
 }
 
 TEST(PipeReassembler, DropsAMessageThatGrowsPastTheLimit) {

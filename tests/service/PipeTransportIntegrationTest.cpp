@@ -131,7 +131,10 @@ TEST_F(PipeTransport, MessagesOfAnySizeCrossWholeBothWays) {
     ASSERT_TRUE(m_client.Write(sent[0]));
     ASSERT_TRUE(m_client.WriteStream(TFastMemStream()));  // waits until the queue drained
     EXPECT_TRUE(m_client.WriteQueue().Empty());
-    for (std::size_t i = 2; i < sent.size(); ++i) ASSERT_TRUE(m_client.Write(sent[i]));
+    Bytes handedOver = sent[2];  // queued without a copy
+    ASSERT_TRUE(m_client.Write(std::move(handedOver)));
+    EXPECT_TRUE(handedOver.empty());
+    for (std::size_t i = 3; i < sent.size(); ++i) ASSERT_TRUE(m_client.Write(sent[i]));
 
     ASSERT_TRUE(PumpUntil([&] { return m_messages.size() >= sent.size(); }));
     ASSERT_EQ(m_messages.size(), sent.size());
@@ -143,6 +146,37 @@ TEST_F(PipeTransport, MessagesOfAnySizeCrossWholeBothWays) {
     ASSERT_TRUE(PumpUntil([&] { return sentBytes == 10 * 1024 * 1024 + 65534 + 16 + 65535 + 3 * 2 * 16; }));
     EXPECT_EQ(m_errors, 0);
     EXPECT_EQ(m_disconnects, 0);
+}
+
+TEST_F(PipeTransport, ASlowHandlerGetsEveryMessageOfABurstIntactAndInOrder) {
+    // The reader runs ahead of a slow handler: the streams it hands over must not be refilled
+    // while their handler still reads them.
+    std::vector<Bytes> sent;
+    for (std::size_t i = 0; i < 24; ++i) {
+        const std::size_t sizes[] = {100, 70000, 65534, 200000, 16, 1};
+        sent.push_back(Pattern(sizes[i % std::size(sizes)], static_cast<std::uint8_t>(i)));
+    }
+    ServerThread server(kPipe, [&](PipeServerConnection& connection) {
+        for (const auto& message : sent) {
+            if (connection.Send(message) != PipeResult::Ok) return;
+        }
+        std::span<const std::uint8_t> ignored;
+        (void)connection.Receive(ignored);  // stays until the client leaves
+    });
+    ASSERT_TRUE(server.Listening());
+    m_client.SetOnPipeMessage([this](TPipeClient&, TPipeHandle, TFastMemStream& stream) {
+        EXPECT_EQ(stream.Position(), 0u);
+        const Bytes before = Content(stream);
+        std::this_thread::sleep_for(2ms);  // lets the reader fill what it may meanwhile
+        EXPECT_TRUE(Content(stream) == before) << "message " << m_messages.size() << " changed in its handler";
+        m_messages.push_back(before);
+    });
+    ASSERT_TRUE(m_client.Connect(5000));
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.size() >= sent.size(); }));
+    ASSERT_EQ(m_messages.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(m_messages[i] == sent[i]) << "message " << i;
+    m_client.Disconnect();
+    EXPECT_EQ(m_errors, 0);
 }
 
 // A server that keeps every message until the client leaves.

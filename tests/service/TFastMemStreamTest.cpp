@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "service/TFastMemStream.h"
@@ -56,6 +57,24 @@ TEST(TFastMemStream, ReadsAndWritesAtItsPosition) {
     stream.SetSize(5);  // grown again with zeros, not with the old bytes
     EXPECT_EQ(std::vector<std::uint8_t>(stream.Bytes().begin(), stream.Bytes().end()),
               (std::vector<std::uint8_t>{1, 2, 1, 0, 0}));
+}
+
+TEST(TFastMemStream, TailIsFilledInPlaceAndExtendAddsIt) {
+    TFastMemStream stream;
+    const std::array<std::uint8_t, 3> head = {1, 2, 3};
+    stream.Write(head);
+    const auto tail = stream.Tail(100000);
+    ASSERT_EQ(tail.size(), 100000u);
+    EXPECT_GE(stream.Capacity(), 100003u);
+    EXPECT_EQ(stream.Size(), 3u);  // nothing added before Extend
+    tail[0] = 9;
+    tail[1] = 8;
+    stream.Extend(2);
+    EXPECT_EQ(std::vector<std::uint8_t>(stream.Bytes().begin(), stream.Bytes().end()),
+              (std::vector<std::uint8_t>{1, 2, 3, 9, 8}));
+    EXPECT_EQ(stream.Position(), 3u);
+    EXPECT_THROW(stream.Extend(stream.Capacity()), std::length_error);
+    EXPECT_EQ(stream.Size(), 5u);
 }
 
 }  // namespace

@@ -100,6 +100,28 @@ TEST(TWriteQueue, SplitsBuffersOfSixtyFiveThousandFiveHundredThirtyFiveBytesAndM
     }
 }
 
+TEST(TWriteQueue, ABufferHandedOverIsQueuedWithoutACopy) {
+    for (const std::size_t size : {std::size_t{16}, std::size_t{65534}, std::size_t{3} * 65534 + 9}) {
+        TWriteQueue queue;
+        Bytes buffer = Pattern(size);
+        const Bytes expected = buffer;
+        const std::uint8_t* const memory = buffer.data();
+        queue.Enqueue(std::move(buffer));
+
+        // The pieces are views of the very memory handed over, in order and whole.
+        Bytes joined;
+        const std::uint8_t* next = memory;
+        while (auto entry = queue.Dequeue()) {
+            if (DecodePipeMarker(entry->Bytes()) && size > 65534) continue;
+            EXPECT_EQ(entry->Bytes().data(), next) << size;
+            next += entry->Size();
+            joined.insert(joined.end(), entry->Bytes().begin(), entry->Bytes().end());
+        }
+        EXPECT_EQ(joined, expected) << size;
+        EXPECT_EQ(queue.DataSize(), 0);
+    }
+}
+
 TEST(TWriteQueue, KeepsOrderAndCountsWhatIsLeft) {
     TWriteQueue queue;
     EXPECT_TRUE(queue.Empty());
