@@ -10,6 +10,7 @@
 
 #include "platform/ActiveWindow.h"
 #include "platform/Process.h"
+#include "support/VirtualDisplay.h"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xatom.h>
@@ -23,48 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPatience = 20s;
-
-// A private X server on a display number it picks itself (-displayfd), stopped at the end.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        SpawnOptions options;
-        options.output = OutputMode::Capture;
-        options.error = OutputMode::Discard;
-        // -noreset: without it the server resets whenever its last client leaves, and refuses the
-        // next connection while it does.
-        m_server =
-            Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, options);
-        if (!m_server) return;
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        char c = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd entry{m_server.child->Output().Get(), POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            if (::read(entry.fd, &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        if (!number.empty()) m_name = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (!m_server) return;
-        m_server.child->Signal(SIGTERM);
-        if (!m_server.child->Wait(kPatience)) {
-            m_server.child->Signal(SIGKILL);
-            m_server.child->Wait();
-        }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    bool Started() const { return static_cast<bool>(m_server); }
-    const std::string& Name() const { return m_name; }
-
-private:
-    SpawnResult m_server;
-    std::string m_name;
-};
 
 TEST(ActiveWindow, NothingWithoutADisplay) {
     EXPECT_FALSE(ReadDesktopSnapshot(":65000"));
@@ -125,7 +84,7 @@ private:
 };
 
 TEST(ActiveWindow, ReadsTheStackingAndStatesTheWindowManagerPublishes) {
-    VirtualDisplay display;
+    test::VirtualDisplay display("800x600x24");
     if (!display.Started()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not say which display it took";
 

@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "platform/Screen.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 
 namespace tessel::platform {
 namespace {
@@ -18,47 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPatience = 20s;
-
-// A private X server on a display number it picks itself (-displayfd), stopped at the end.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        SpawnOptions options;
-        options.output = OutputMode::Capture;
-        options.error = OutputMode::Discard;
-        // -noreset keeps root window properties after the last client leaves.
-        m_server =
-            Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, options);
-        if (!m_server) return;
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        char c = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd entry{m_server.child->Output().Get(), POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            if (::read(entry.fd, &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        if (!number.empty()) m_name = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (!m_server) return;
-        m_server.child->Signal(SIGTERM);
-        if (!m_server.child->Wait(kPatience)) {
-            m_server.child->Signal(SIGKILL);
-            m_server.child->Wait();
-        }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    bool Started() const { return static_cast<bool>(m_server); }
-    const std::string& Name() const { return m_name; }
-
-private:
-    SpawnResult m_server;
-    std::string m_name;
-};
 
 // Sets _NET_WORKAREA on the display as a window manager would.
 int SetWorkArea(const std::string& display, const std::vector<std::string>& area) {
@@ -73,7 +33,7 @@ int SetWorkArea(const std::string& display, const std::vector<std::string>& area
 }
 
 TEST(Screen, ReadsSizeAndWorkAreaFromTheXServer) {
-    VirtualDisplay display;
+    test::VirtualDisplay display;
     if (!display.Started()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not say which display it took";
 
