@@ -16,6 +16,7 @@
 #include "app/StartupReport.h"
 #include "app/TWomOSInfo.h"
 #include "app/gui/Fonts.h"
+#include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
@@ -110,12 +111,9 @@ int main(int argc, char** argv) {
     tessel::platform::WindowDirectory directory(pump.Loop());
     tessel::TFormMain form(directory, tessel::BuildStartupReport(tessel::GatherStartupFacts()),
                            tessel::PageFromArgument(arguments.pageArgument));
-    // A splash start belongs in the notification area; until the program has its icon there it
-    // starts minimised, never hidden out of reach.
-    if (arguments.IsSplash()) {
-        form.showMinimized();
-    } else {
-        form.show();
-    }
+    // A splash start belongs in the notification area; where there is none it starts minimised,
+    // never hidden out of reach.
+    form.show();
+    if (arguments.IsSplash()) tessel::HideToTray(form, state);
     return QApplication::exec();
 }

@@ -1,0 +1,22 @@
+#include "app/gui/HideToTray.h"
+
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "app/GlobalState.h"
+
+namespace tessel {
+
+bool HideToTray(QWidget& mainWindow, GlobalState& state, const std::function<bool()>& trayAvailable) {
+    const bool tray = trayAvailable ? trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!tray) {
+        mainWindow.showMinimized();
+        return false;
+    }
+    // A hidden top-level window has no taskbar button on any desktop: hiding is enough here.
+    mainWindow.hide();
+    state.SetMinimizedToTray(true);
+    return true;
+}
+
+}  // namespace tessel

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/GlobalState.h"
+#include "app/gui/HideToTray.h"
+
+namespace tessel {
+namespace {
+
+TEST(HideToTray, HidesOnlyWhereATrayExists) {
+    int argc = 1;
+    char name[] = "tray-test";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    GlobalState state;
+    bool mirrored = false;
+    state.SetMinimizedToTrayMirror([&](bool minimized) { mirrored = minimized; });
+
+    QWidget window;
+    window.show();
+    EXPECT_FALSE(HideToTray(window, state, [] { return false; }));
+    EXPECT_TRUE(window.isVisible());  // minimised, still reachable
+    EXPECT_FALSE(state.minimizedToTray);
+
+    window.showNormal();
+    EXPECT_TRUE(HideToTray(window, state, [] { return true; }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(state.minimizedToTray);
+    EXPECT_TRUE(mirrored);
+}
+
+}  // namespace
+}  // namespace tessel
