@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/CompanionFiles.h"
+#include "app/FontHelpers.h"
 #include "app/GlobalState.h"
 #include "app/InstanceHandOver.h"
 #include "app/OsProfile.h"
@@ -15,6 +16,7 @@
 #include "app/StartupFacts.h"
 #include "app/StartupReport.h"
 #include "app/TWomOSInfo.h"
+#include "app/gui/DefaultFont.h"
 #include "app/gui/Fonts.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
@@ -23,6 +25,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessInit.h"
+#include "platform/RegistryStore.h"
 #include "platform/Screen.h"
 #include "platform/SystemFolders.h"
 #include "platform/WindowDirectory.h"
@@ -107,6 +110,17 @@ int main(int argc, char** argv) {
     }
     // The compatibility-mode refusal compares the kernel file's version with the reported one;
     // Linux has no such file, so IsCompatibilityMode would always answer no and is not asked.
+    // The program font: "宋体" before OS version 6, else "微软雅黑", smoothed where the system smooths.
+    if (const auto registryFolder = tessel::platform::RegistryStore::DefaultFolder()) {
+        const tessel::platform::RegistryStore registry(*registryFolder);
+        state.smoothFont = tessel::IsSmoothFontEnabled(osInfo.majorVersion, tessel::ReadFontSmoothingFacts(registry));
+    }
+    state.defaultFontName = osInfo.majorVersion < 6 ? "宋体" : "微软雅黑";
+    {
+        QFont font = QApplication::font();
+        tessel::ApplyDefaultFont(font, state);
+        QApplication::setFont(font);
+    }
     tessel::QtMessagePump pump;
     tessel::platform::WindowDirectory directory(pump.Loop());
     tessel::TFormMain form(directory, tessel::BuildStartupReport(tessel::GatherStartupFacts()),
