@@ -48,6 +48,12 @@ public:
     /// Sends one whole message; an empty one or one over kMaxPipeMessage is refused.
     PipeResult Send(std::span<const std::uint8_t> message);
 
+    /// Sends `messages` in order, each one whole message as Send would, with as few system calls
+    /// as the platform allows. Nothing is sent when one of them would be refused (empty: Failed,
+    /// over kMaxPipeMessage: TooLarge). When the pipe fails part way, the messages before the
+    /// failing one have been sent and the failure is returned.
+    PipeResult SendMany(std::span<const std::span<const std::uint8_t>> messages);
+
     /// Receives one whole message; waits forever without a time-out. Closed when the peer went
     /// away (or Shutdown was called). A message over kMaxPipeMessage from a peer that does not keep
     /// the limit is dropped whole and reported as TooLarge; the connection stays usable.

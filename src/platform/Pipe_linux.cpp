@@ -1,6 +1,7 @@
 #include "platform/Pipe.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -88,6 +90,22 @@ UniqueFd NewSocket() {
     return UniqueFd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
 }
 
+// What a failed send(2) means for the pipe.
+PipeResult SendFailure(int error) {
+    switch (error) {
+        case EPIPE:
+        case ECONNRESET:
+        case ENOTCONN:
+            return PipeResult::Closed;
+        case EMSGSIZE:
+        case ENOBUFS:
+            return PipeResult::TooLarge;
+        default:
+            TESSEL_TRACE("pipe", "send failed: errno " << error);
+            return PipeResult::Failed;
+    }
+}
+
 }  // namespace
 
 PipeConnection::PipeConnection(UniqueFd socket, PeerCredentials peer) : m_socket(std::move(socket)), m_peer(peer) {}
@@ -101,21 +119,47 @@ PipeResult PipeConnection::Send(std::span<const std::uint8_t> message) {
         if (sent >= 0) {
             return static_cast<std::size_t>(sent) == message.size() ? PipeResult::Ok : PipeResult::Failed;
         }
-        switch (errno) {
-            case EINTR:
-                continue;
-            case EPIPE:
-            case ECONNRESET:
-            case ENOTCONN:
-                return PipeResult::Closed;
-            case EMSGSIZE:
-            case ENOBUFS:
-                return PipeResult::TooLarge;
-            default:
-                TESSEL_TRACE("pipe", "send failed: errno " << errno);
-                return PipeResult::Failed;
-        }
+        if (errno == EINTR) continue;
+        return SendFailure(errno);
     }
+}
+
+PipeResult PipeConnection::SendMany(std::span<const std::span<const std::uint8_t>> messages) {
+    for (const auto& message : messages) {
+        if (message.empty()) return PipeResult::Failed;
+        if (message.size() > kMaxPipeMessage) return PipeResult::TooLarge;
+    }
+    // One sendmmsg carries a batch; each of its headers stays a message of its own on the socket.
+    constexpr std::size_t kBatch = 64;
+    std::array<iovec, kBatch> pieces{};
+    std::array<mmsghdr, kBatch> headers{};
+    std::size_t next = 0;
+    while (next < messages.size()) {
+        if (m_shutdown.load()) return PipeResult::Closed;
+        const std::size_t count = std::min(kBatch, messages.size() - next);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto message = messages[next + i];
+            pieces[i].iov_base = const_cast<std::uint8_t*>(message.data());
+            pieces[i].iov_len = message.size();
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_iov = &pieces[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(m_socket.Get(), headers.data(), static_cast<unsigned int>(count), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return SendFailure(errno);
+        }
+        if (sent == 0) return PipeResult::Failed;
+        // Fewer than asked: the rest goes with the next call, which reports what stopped it.
+        for (int i = 0; i < sent; ++i) {
+            if (headers[static_cast<std::size_t>(i)].msg_len != pieces[static_cast<std::size_t>(i)].iov_len) {
+                return PipeResult::Failed;
+            }
+        }
+        next += static_cast<std::size_t>(sent);
+    }
+    return PipeResult::Ok;
 }
 
 PipeResult PipeConnection::Receive(std::vector<std::uint8_t>& message,

@@ -19,11 +19,7 @@ std::unique_ptr<PipeServerConnection> PipeServerConnection::Accept(platform::Pip
 platform::PipeResult PipeServerConnection::SendPieces(std::span<const std::uint8_t> message, bool withMarkers) {
     const auto pieces = PipePieces(message, withMarkers);
     std::lock_guard lock(m_sendMutex);
-    for (const auto& piece : pieces) {
-        const platform::PipeResult result = m_connection->Send(piece);
-        if (result != platform::PipeResult::Ok) return result;
-    }
-    return platform::PipeResult::Ok;
+    return m_connection->SendMany(pieces);
 }
 
 platform::PipeResult PipeServerConnection::Send(std::span<const std::uint8_t> message) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@ namespace {
 
 // How long a disconnect waits for the write under way before it cuts the pipe.
 constexpr std::chrono::milliseconds kWriteGrace{50};
+// How much of the queue one write takes at most: less than the socket holds, so a disconnect
+// still finds the write under way done within its grace.
+constexpr std::size_t kMaxWriteBatch = 64;
+constexpr std::size_t kMaxWriteBatchBytes = std::size_t{128} * 1024;
 
 }  // namespace
 
@@ -69,11 +74,8 @@ void TPipeThread::Fail(platform::PipeResult result) {
 void TPipeThread::Deliver(TFastMemStream& message) {
     const std::size_t index = m_nextDelivery;
     m_nextDelivery = (m_nextDelivery + 1) % kDeliveryStreams;
-    {
-        std::unique_lock lock(m_deliveryMutex);
-        m_delivered.wait(lock, [&] { return !m_delivering[index]; });
-        m_delivering[index] = true;
-    }
+    m_delivering[index].wait(true);
+    m_delivering[index].store(true);
     TFastMemStream& stream = m_deliveryStreams[index];
     std::swap(stream, message);
     stream.SetPosition(0);
@@ -82,13 +84,11 @@ void TPipeThread::Deliver(TFastMemStream& message) {
     windowMessage.message = kPipeReceivedMessage;
     windowMessage.lParam = reinterpret_cast<std::int64_t>(&stream);
     // The completion runs once the handler has returned, or when the message was dropped with
-    // its window.
+    // its window. It takes no lock: the reader waits on the flag only when every stream is out,
+    // and waking it costs nothing while it does not wait.
     const auto done = [this, index] {
-        {
-            std::lock_guard lock(m_deliveryMutex);
-            m_delivering[index] = false;
-        }
-        m_delivered.notify_all();
+        m_delivering[index].store(false);
+        m_delivering[index].notify_all();
     };
     const bool posted =
         m_context.loop->PostMessage(std::move(windowMessage), [done](std::optional<std::int64_t>) { done(); });
@@ -96,10 +96,7 @@ void TPipeThread::Deliver(TFastMemStream& message) {
 }
 
 void TPipeThread::WaitForDelivery() {
-    std::unique_lock lock(m_deliveryMutex);
-    m_delivered.wait(lock, [this] {
-        return std::none_of(m_delivering.begin(), m_delivering.end(), [](bool delivering) { return delivering; });
-    });
+    for (auto& delivering : m_delivering) delivering.wait(true);
 }
 
 void TPipeThread::ReadLoop() {
@@ -138,20 +135,33 @@ void TPipeThread::Execute() {
         Fail(platform::PipeResult::Failed);
     }
     TWriteQueue& queue = *m_context.queue;
+    std::vector<TWriteQueue::Entry> entries;
+    std::vector<std::span<const std::uint8_t>> messages;
     while (queue.WaitForData(m_terminated)) {
-        std::optional<TWriteQueue::Entry> entry;
         {
             std::lock_guard lock(m_writeMutex);
             if (m_terminated.load()) break;
-            entry = queue.Dequeue();
-            if (!entry) continue;
+            // What is queued goes out together, one pipe message per entry, in one system call.
+            // A client that is told of every write gets each reported before the next leaves the
+            // queue, so a drained queue still means all but the last were written.
+            const std::size_t maxEntries = m_context.reportSent->load() ? 1 : kMaxWriteBatch;
+            std::size_t bytes = 0;
+            while (entries.size() < maxEntries && bytes < kMaxWriteBatchBytes) {
+                auto entry = queue.Dequeue();
+                if (!entry) break;
+                bytes += entry->Size();
+                entries.push_back(std::move(*entry));
+            }
+            if (entries.empty()) continue;
             m_writing = true;
         }
         if (m_context.flushWaiters->load() > 0 && queue.Empty()) {
             m_context.loop->PostMessage(m_context.window, kPipeFlushWakeMessage);
         }
-        // The socket hands the message to the peer's queue whole; there is nothing to flush.
-        const platform::PipeResult result = m_pipe->Send(entry->Bytes());
+        messages.clear();
+        for (const auto& entry : entries) messages.push_back(entry.Bytes());
+        // The socket hands each message to the peer's queue whole; there is nothing to flush.
+        const platform::PipeResult result = m_pipe->SendMany(messages);
         {
             std::lock_guard lock(m_writeMutex);
             m_writing = false;
@@ -161,14 +171,17 @@ void TPipeThread::Execute() {
             Fail(result);
             break;
         }
-        const std::size_t written = entry->Size();
-        queue.Recycle(std::move(*entry));
-        if (m_context.reportSent->load()) {
-            platform::WindowMessage message;
-            message.message = kPipeSentMessage;
-            message.wParam = written;
-            (void)m_context.loop->SendMessage(m_context.window, std::move(message));
+        for (auto& entry : entries) {
+            const std::size_t written = entry.Size();
+            queue.Recycle(std::move(entry));
+            if (m_context.reportSent->load()) {
+                platform::WindowMessage message;
+                message.message = kPipeSentMessage;
+                message.wParam = written;
+                (void)m_context.loop->SendMessage(m_context.window, std::move(message));
+            }
         }
+        entries.clear();
     }
     // Leaving, always: the pending read is cancelled and the pipe closed for the peer.
     m_terminated = true;

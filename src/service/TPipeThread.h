@@ -103,9 +103,7 @@ private:
     bool m_writing = false;
 
     static constexpr std::size_t kDeliveryStreams = 2;
-    std::mutex m_deliveryMutex;
-    std::condition_variable m_delivered;
-    std::array<bool, kDeliveryStreams> m_delivering{};  // the stream is with the creating thread
+    std::array<std::atomic<bool>, kDeliveryStreams> m_delivering{};  // the stream is with the creating thread
 
     // The reader thread's own.
     PipeReassembler m_reassembler;

@@ -128,6 +128,45 @@ TEST_F(PipeTest, OversizedAndEmptyMessagesAreRefused) {
     EXPECT_EQ(ReceiveOne(*m_server), Bytes("after"));
 }
 
+TEST_F(PipeTest, SendManyKeepsEveryMessageWholeAndInOrder) {
+    ASSERT_NO_FATAL_FAILURE(Connect("SendMany"));
+    // More messages than one system call takes, and more bytes than the socket holds, so the
+    // sender waits for the reader part way and goes on from the first message not yet sent.
+    std::vector<std::vector<std::uint8_t>> messages;
+    const std::size_t sizes[] = {1, 16, k64KiB - 2, 2, kMaxPipeMessage, 7};
+    for (std::size_t i = 0; i < 150; ++i)
+        messages.push_back(Pattern(sizes[i % std::size(sizes)], static_cast<std::uint8_t>(i)));
+    const std::vector<std::span<const std::uint8_t>> views(messages.begin(), messages.end());
+
+    auto sending = std::async(std::launch::async, [&] { return m_client->SendMany(views); });
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const auto received = ReceiveOne(*m_server);
+        ASSERT_TRUE(received) << "message " << i;
+        ASSERT_TRUE(*received == messages[i])
+            << "message " << i << ": " << received->size() << " bytes, " << messages[i].size() << " sent";
+    }
+    EXPECT_EQ(sending.get(), PipeResult::Ok);
+    EXPECT_EQ(m_client->SendMany({}), PipeResult::Ok);
+
+    // A list with a message Send would refuse sends nothing at all, wherever that message stands.
+    const auto small = Bytes("small");
+    const std::vector<std::uint8_t> empty;
+    const std::vector<std::uint8_t> oversized(kMaxPipeMessage + 1, 1);
+    const std::vector<std::span<const std::uint8_t>> withEmpty = {small, small, empty};
+    const std::vector<std::span<const std::uint8_t>> withOversized = {small, oversized, small};
+    EXPECT_EQ(m_client->SendMany(withEmpty), PipeResult::Failed);
+    EXPECT_EQ(m_client->SendMany(withOversized), PipeResult::TooLarge);
+    std::vector<std::uint8_t> message;
+    EXPECT_EQ(m_server->Receive(message, 30ms), PipeResult::TimedOut);
+
+    // The peer gone (no SIGPIPE), and the own end shut down.
+    m_server->Shutdown();
+    const std::vector<std::span<const std::uint8_t>> two = {small, small};
+    EXPECT_EQ(m_client->SendMany(two), PipeResult::Closed);
+    m_client->Shutdown();
+    EXPECT_EQ(m_client->SendMany(two), PipeResult::Closed);
+}
+
 TEST_F(PipeTest, ReceiveTimesOutAndTheConnectionStaysUsable) {
     ASSERT_NO_FATAL_FAILURE(Connect("Quiet"));
     std::vector<std::uint8_t> message;
