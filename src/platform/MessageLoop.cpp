@@ -64,24 +64,26 @@ bool MessageLoop::PostMessage(WindowHandle window, std::uint32_t message, std::u
 }
 
 bool MessageLoop::PostMessage(WindowMessage message, MessageCompletion completion) {
-    if (!IsWindow(message.window)) {
-        TESSEL_TRACE("messages", "post 0x" << std::hex << message.message << " to missing window 0x" << message.window);
-        return false;
-    }
     TESSEL_TRACE("messages", "post 0x" << std::hex << message.message << " to 0x" << message.window << " wParam 0x"
                                        << message.wParam << " lParam 0x" << message.lParam);
     Queued item;
     item.message = std::move(message);
     item.completion = std::move(completion);
-    Enqueue(std::move(item));
+    if (!Enqueue(std::move(item), true)) {
+        TESSEL_TRACE("messages", "post to a missing window dropped");
+        return false;
+    }
     return true;
 }
 
-void MessageLoop::Enqueue(Queued item) {
+// Queues under one lock with the window check, so a post costs one lock round trip. A refused
+// item goes out of scope here, and its parameter with it.
+bool MessageLoop::Enqueue(Queued item, bool requireWindow) {
     item.queuedAt = std::chrono::steady_clock::now();
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        if (requireWindow && !m_windows.contains(item.message.window)) return false;
         m_queue.push_back(std::move(item));
         if (!m_wakePending) {
             m_wakePending = true;
@@ -90,6 +92,7 @@ void MessageLoop::Enqueue(Queued item) {
     }
     m_arrived.notify_all();
     if (wake && m_wake) m_wake();
+    return true;
 }
 
 std::int64_t MessageLoop::Deliver(WindowMessage& message, bool& delivered) {
@@ -138,7 +141,7 @@ bool MessageLoop::Invoke(const std::function<void()>& work) {
         done->set_value(true);
     };
     item.completion = [done](std::optional<std::int64_t>) { done->set_value(false); };
-    Enqueue(std::move(item));
+    Enqueue(std::move(item), false);
     return future.get();
 }
 

@@ -117,7 +117,7 @@ private:
         std::chrono::steady_clock::time_point queuedAt;
     };
 
-    void Enqueue(Queued item);
+    bool Enqueue(Queued item, bool requireWindow);
     std::int64_t Deliver(WindowMessage& message, bool& delivered);
 
     std::thread::id m_thread;
