@@ -106,6 +106,29 @@ PipeResult SendFailure(int error) {
     }
 }
 
+enum class WaitOutcome { Readable, Interrupted, Closed, TimedOut, Failed };
+
+// Waits until the socket has a message (or its end) to read.
+WaitOutcome WaitReadable(int socket, int timeoutMilliseconds, const std::atomic<bool>& shutdown) {
+    pollfd waitFor{socket, POLLIN, 0};
+    const int ready = ::poll(&waitFor, 1, timeoutMilliseconds);
+    if (ready < 0) return errno == EINTR ? WaitOutcome::Interrupted : WaitOutcome::Failed;
+    if (shutdown.load()) return WaitOutcome::Closed;  // queued messages stay unread after Shutdown
+    if (ready == 0) return WaitOutcome::TimedOut;
+    return WaitOutcome::Readable;
+}
+
+PipeResult ToResult(WaitOutcome outcome) {
+    switch (outcome) {
+        case WaitOutcome::Closed:
+            return PipeResult::Closed;
+        case WaitOutcome::TimedOut:
+            return PipeResult::TimedOut;
+        default:
+            return PipeResult::Failed;
+    }
+}
+
 }  // namespace
 
 PipeConnection::PipeConnection(UniqueFd socket, PeerCredentials peer) : m_socket(std::move(socket)), m_peer(peer) {}
@@ -170,14 +193,9 @@ PipeResult PipeConnection::Receive(std::vector<std::uint8_t>& message,
     for (;;) {
         if (m_shutdown.load()) return PipeResult::Closed;
         if (waitFirst) {
-            pollfd waitFor{m_socket.Get(), POLLIN, 0};
-            const int ready = ::poll(&waitFor, 1, deadline.RemainingMilliseconds());
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                return PipeResult::Failed;
-            }
-            if (m_shutdown.load()) return PipeResult::Closed;  // queued messages stay unread after Shutdown
-            if (ready == 0) return PipeResult::TimedOut;
+            const auto waited = WaitReadable(m_socket.Get(), deadline.RemainingMilliseconds(), m_shutdown);
+            if (waited == WaitOutcome::Interrupted) continue;
+            if (waited != WaitOutcome::Readable) return ToResult(waited);
         }
 
         // MSG_TRUNC makes the peek report the whole length of the next message.
@@ -216,14 +234,9 @@ PipeResult PipeConnection::ReceiveInto(std::span<std::uint8_t> buffer, std::size
     for (;;) {
         if (m_shutdown.load()) return PipeResult::Closed;
         if (waitFirst) {
-            pollfd waitFor{m_socket.Get(), POLLIN, 0};
-            const int ready = ::poll(&waitFor, 1, deadline.RemainingMilliseconds());
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                return PipeResult::Failed;
-            }
-            if (m_shutdown.load()) return PipeResult::Closed;  // queued messages stay unread after Shutdown
-            if (ready == 0) return PipeResult::TimedOut;
+            const auto waited = WaitReadable(m_socket.Get(), deadline.RemainingMilliseconds(), m_shutdown);
+            if (waited == WaitOutcome::Interrupted) continue;
+            if (waited != WaitOutcome::Readable) return ToResult(waited);
         }
 
         // MSG_TRUNC makes recv report the whole length of the message, also when it did not fit
