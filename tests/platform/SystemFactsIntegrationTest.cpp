@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <vector>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include "platform/Process.h"
 #include "platform/Screen.h"
