@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/CompanionFiles.h"
 #include "app/FontHelpers.h"
@@ -123,11 +124,16 @@ int main(int argc, char** argv) {
     }
     tessel::QtMessagePump pump;
     tessel::platform::WindowDirectory directory(pump.Loop());
+    tessel::ServiceLinkSetup link;
+    link.state = &state;
+    link.programFolder = folder;
+    link.settings = tessel::ProgramSettingsContext(folder, osInfo.majorVersion);
     tessel::TFormMain form(directory, tessel::BuildStartupReport(tessel::GatherStartupFacts()),
-                           tessel::PageFromArgument(arguments.pageArgument));
+                           tessel::PageFromArgument(arguments.pageArgument), std::move(link));
     // A splash start belongs in the notification area; where there is none it starts minimised,
     // never hidden out of reach.
     form.show();
     if (arguments.IsSplash()) tessel::HideToTray(form, state);
+    QTimer::singleShot(0, &form, [&form] { form.StartDetection(); });
     return QApplication::exec();
 }

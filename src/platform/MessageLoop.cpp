@@ -146,14 +146,23 @@ bool MessageLoop::Invoke(const std::function<void()>& work) {
 }
 
 std::size_t MessageLoop::Pump() {
-    std::deque<Queued> batch;
+    // One message at a time: a handler that runs a nested loop (a modal window) goes on with the
+    // messages behind its own, in order, and this call then finds them gone.
+    std::size_t budget = 0;
     {
         std::lock_guard lock(m_mutex);
         m_wakePending = false;
-        batch.swap(m_queue);
+        budget = m_queue.size();
     }
     std::size_t handled = 0;
-    for (auto& item : batch) {
+    for (; budget > 0; --budget) {
+        Queued item;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) break;
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
         if (item.work) {
             item.work();
             ++handled;

@@ -82,6 +82,9 @@ public:
                              std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout,
                              bool abortIfHung = true);
 
+    /// The loop that delivers this process's messages.
+    MessageLoop& Loop() { return m_loop; }
+
     /// How long a queued message may wait before this process counts as hung (5 seconds).
     void SetHungLimit(std::chrono::milliseconds limit) { m_hungLimit = limit; }
 

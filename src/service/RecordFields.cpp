@@ -31,13 +31,15 @@ constexpr FieldKind KindOf() {
     }
 }
 
-#define TESSEL_FIELD(Struct, member) \
-    RecordField { #member, offsetof(Struct, member), sizeof(Struct::member), KindOf<decltype(Struct::member)>() }
-// A field of the battery part of a sensor sample, named "battery.<member>".
-#define TESSEL_BATTERY_FIELD(member)                                                                    \
+#define TESSEL_FIELD(Struct, member)                                                                    \
     RecordField {                                                                                       \
-        "battery." #member, offsetof(SensorSample, battery) + offsetof(BatteryStatus, member),          \
-            sizeof(BatteryStatus::member), KindOf<decltype(BatteryStatus::member)>()                    \
+#member, offsetof(Struct, member), sizeof(Struct::member), KindOf < decltype(Struct::member)>() \
+    }
+// A field of the battery part of a sensor sample, named "battery.<member>".
+#define TESSEL_BATTERY_FIELD(member)                                                           \
+    RecordField {                                                                              \
+        "battery." #member, offsetof(SensorSample, battery) + offsetof(BatteryStatus, member), \
+            sizeof(BatteryStatus::member), KindOf<decltype(BatteryStatus::member)>()           \
     }
 
 constexpr std::array kRegistration{
@@ -47,34 +49,57 @@ constexpr std::array kRegistration{
 };
 constexpr std::array kProgress{TESSEL_FIELD(ProgressRecord, stage), TESSEL_FIELD(ProgressRecord, maximum)};
 constexpr std::array kSensorSample{
-    TESSEL_FIELD(SensorSample, cpuTemperature),   TESSEL_FIELD(SensorSample, graphicsTemperature),
-    TESSEL_FIELD(SensorSample, diskTemperature),  TESSEL_FIELD(SensorSample, boardTemperature),
-    TESSEL_FIELD(SensorSample, batteryTemperature), TESSEL_FIELD(SensorSample, cpuFan),
-    TESSEL_FIELD(SensorSample, cpuUsage),         TESSEL_FIELD(SensorSample, memoryLoad),
-    TESSEL_BATTERY_FIELD(remainingTime),          TESSEL_BATTERY_FIELD(powerState),
-    TESSEL_BATTERY_FIELD(chargeLevel),            TESSEL_BATTERY_FIELD(timeToFull),
+    TESSEL_FIELD(SensorSample, cpuTemperature),
+    TESSEL_FIELD(SensorSample, graphicsTemperature),
+    TESSEL_FIELD(SensorSample, diskTemperature),
+    TESSEL_FIELD(SensorSample, boardTemperature),
+    TESSEL_FIELD(SensorSample, batteryTemperature),
+    TESSEL_FIELD(SensorSample, cpuFan),
+    TESSEL_FIELD(SensorSample, cpuUsage),
+    TESSEL_FIELD(SensorSample, memoryLoad),
+    TESSEL_BATTERY_FIELD(remainingTime),
+    TESSEL_BATTERY_FIELD(powerState),
+    TESSEL_BATTERY_FIELD(chargeLevel),
+    TESSEL_BATTERY_FIELD(timeToFull),
 };
 constexpr std::array kSummary{
-    TESSEL_FIELD(TSummaryParams, computerModel),   TESSEL_FIELD(TSummaryParams, operatingSystem),
-    TESSEL_FIELD(TSummaryParams, processor),       TESSEL_FIELD(TSummaryParams, motherboard),
-    TESSEL_FIELD(TSummaryParams, chipset),         TESSEL_FIELD(TSummaryParams, memory),
-    TESSEL_FIELD(TSummaryParams, mainDisk),        TESSEL_FIELD(TSummaryParams, graphicsCard),
-    TESSEL_FIELD(TSummaryParams, monitor),         TESSEL_FIELD(TSummaryParams, opticalDrive),
-    TESSEL_FIELD(TSummaryParams, soundDevice),     TESSEL_FIELD(TSummaryParams, networkAdapter),
-    TESSEL_FIELD(TSummaryParams, machineForm),     TESSEL_FIELD(TSummaryParams, flatPanel),
-    TESSEL_FIELD(TSummaryParams, batteryPresent),  TESSEL_FIELD(TSummaryParams, machineType),
-    TESSEL_FIELD(TSummaryParams, operatingSystemSupplement), TESSEL_FIELD(TSummaryParams, computerName),
+    TESSEL_FIELD(TSummaryParams, computerModel),
+    TESSEL_FIELD(TSummaryParams, operatingSystem),
+    TESSEL_FIELD(TSummaryParams, processor),
+    TESSEL_FIELD(TSummaryParams, motherboard),
+    TESSEL_FIELD(TSummaryParams, chipset),
+    TESSEL_FIELD(TSummaryParams, memory),
+    TESSEL_FIELD(TSummaryParams, mainDisk),
+    TESSEL_FIELD(TSummaryParams, graphicsCard),
+    TESSEL_FIELD(TSummaryParams, monitor),
+    TESSEL_FIELD(TSummaryParams, opticalDrive),
+    TESSEL_FIELD(TSummaryParams, soundDevice),
+    TESSEL_FIELD(TSummaryParams, networkAdapter),
+    TESSEL_FIELD(TSummaryParams, machineForm),
+    TESSEL_FIELD(TSummaryParams, flatPanel),
+    TESSEL_FIELD(TSummaryParams, batteryPresent),
+    TESSEL_FIELD(TSummaryParams, machineType),
+    TESSEL_FIELD(TSummaryParams, operatingSystemSupplement),
+    TESSEL_FIELD(TSummaryParams, computerName),
     TESSEL_FIELD(TSummaryParams, memorySupplement),
 };
 constexpr std::array kCpu{
-    TESSEL_FIELD(TCpuParams, name),            TESSEL_FIELD(TCpuParams, codeName),
-    TESSEL_FIELD(TCpuParams, process),         TESSEL_FIELD(TCpuParams, coreCount),
-    TESSEL_FIELD(TCpuParams, threadCount),     TESSEL_FIELD(TCpuParams, socket),
-    TESSEL_FIELD(TCpuParams, coreClock),       TESSEL_FIELD(TCpuParams, baseClock),
-    TESSEL_FIELD(TCpuParams, multiplier),      TESSEL_FIELD(TCpuParams, frontSideBus),
-    TESSEL_FIELD(TCpuParams, hyperTransport),  TESSEL_FIELD(TCpuParams, level1CodeCache),
-    TESSEL_FIELD(TCpuParams, level1DataCache), TESSEL_FIELD(TCpuParams, level2Cache),
-    TESSEL_FIELD(TCpuParams, level2CacheSpeed), TESSEL_FIELD(TCpuParams, level3Cache),
+    TESSEL_FIELD(TCpuParams, name),
+    TESSEL_FIELD(TCpuParams, codeName),
+    TESSEL_FIELD(TCpuParams, process),
+    TESSEL_FIELD(TCpuParams, coreCount),
+    TESSEL_FIELD(TCpuParams, threadCount),
+    TESSEL_FIELD(TCpuParams, socket),
+    TESSEL_FIELD(TCpuParams, coreClock),
+    TESSEL_FIELD(TCpuParams, baseClock),
+    TESSEL_FIELD(TCpuParams, multiplier),
+    TESSEL_FIELD(TCpuParams, frontSideBus),
+    TESSEL_FIELD(TCpuParams, hyperTransport),
+    TESSEL_FIELD(TCpuParams, level1CodeCache),
+    TESSEL_FIELD(TCpuParams, level1DataCache),
+    TESSEL_FIELD(TCpuParams, level2Cache),
+    TESSEL_FIELD(TCpuParams, level2CacheSpeed),
+    TESSEL_FIELD(TCpuParams, level3Cache),
     TESSEL_FIELD(TCpuParams, features),
 };
 constexpr std::array kMotherboard{
@@ -83,17 +108,17 @@ constexpr std::array kMotherboard{
     TESSEL_FIELD(TMotherboardParams, biosSize), TESSEL_FIELD(TMotherboardParams, onboardCount),
 };
 constexpr std::array kVideoCard{
-    TESSEL_FIELD(TVideoCardParams, primary),      TESSEL_FIELD(TVideoCardParams, name),
-    TESSEL_FIELD(TVideoCardParams, memory),       TESSEL_FIELD(TVideoCardParams, manufacturer),
-    TESSEL_FIELD(TVideoCardParams, chip),         TESSEL_FIELD(TVideoCardParams, biosVersion),
-    TESSEL_FIELD(TVideoCardParams, biosDate),     TESSEL_FIELD(TVideoCardParams, driverVersion),
-    TESSEL_FIELD(TVideoCardParams, driverDate),   TESSEL_FIELD(TVideoCardParams, clock),
+    TESSEL_FIELD(TVideoCardParams, primary),    TESSEL_FIELD(TVideoCardParams, name),
+    TESSEL_FIELD(TVideoCardParams, memory),     TESSEL_FIELD(TVideoCardParams, manufacturer),
+    TESSEL_FIELD(TVideoCardParams, chip),       TESSEL_FIELD(TVideoCardParams, biosVersion),
+    TESSEL_FIELD(TVideoCardParams, biosDate),   TESSEL_FIELD(TVideoCardParams, driverVersion),
+    TESSEL_FIELD(TVideoCardParams, driverDate), TESSEL_FIELD(TVideoCardParams, clock),
 };
 constexpr std::array kMonitor{
-    TESSEL_FIELD(TMonitorParams, productName),  TESSEL_FIELD(TMonitorParams, vendorName),
-    TESSEL_FIELD(TMonitorParams, firmwareDate), TESSEL_FIELD(TMonitorParams, screenSize),
-    TESSEL_FIELD(TMonitorParams, aspectRatio),  TESSEL_FIELD(TMonitorParams, refreshRate),
-    TESSEL_FIELD(TMonitorParams, resolution),   TESSEL_FIELD(TMonitorParams, gamma),
+    TESSEL_FIELD(TMonitorParams, productName),     TESSEL_FIELD(TMonitorParams, vendorName),
+    TESSEL_FIELD(TMonitorParams, firmwareDate),    TESSEL_FIELD(TMonitorParams, screenSize),
+    TESSEL_FIELD(TMonitorParams, aspectRatio),     TESSEL_FIELD(TMonitorParams, refreshRate),
+    TESSEL_FIELD(TMonitorParams, resolution),      TESSEL_FIELD(TMonitorParams, gamma),
     TESSEL_FIELD(TMonitorParams, powerManagement), TESSEL_FIELD(TMonitorParams, maximumResolution),
 };
 constexpr std::array kMemory{
@@ -110,22 +135,26 @@ constexpr std::array kHarddisk{
     TESSEL_FIELD(THarddiskParams, features),
 };
 constexpr std::array kOptical{
-    TESSEL_FIELD(TOpticalParams, productName), TESSEL_FIELD(TOpticalParams, capabilityLabel),
+    TESSEL_FIELD(TOpticalParams, productName),
+    TESSEL_FIELD(TOpticalParams, capabilityLabel),
     TESSEL_FIELD(TOpticalParams, capabilityValue),
 };
 constexpr std::array kNameOnly{TESSEL_FIELD(TSoundCardParams, name)};
 constexpr std::array kNetCard{TESSEL_FIELD(TNetCardParams, kind), TESSEL_FIELD(TNetCardParams, name)};
-constexpr std::array kInputDevice{
-    TESSEL_FIELD(TInputDeviceParams, keyboardName), TESSEL_FIELD(TInputDeviceParams, mouseName)};
+constexpr std::array kInputDevice{TESSEL_FIELD(TInputDeviceParams, keyboardName),
+                                  TESSEL_FIELD(TInputDeviceParams, mouseName)};
 constexpr std::array kBattery{
-    TESSEL_FIELD(TBatteryParams, productName),        TESSEL_FIELD(TBatteryParams, wearLevel),
-    TESSEL_FIELD(TBatteryParams, designCapacity),     TESSEL_FIELD(TBatteryParams, fullChargeCapacity),
+    TESSEL_FIELD(TBatteryParams, productName),    TESSEL_FIELD(TBatteryParams, wearLevel),
+    TESSEL_FIELD(TBatteryParams, designCapacity), TESSEL_FIELD(TBatteryParams, fullChargeCapacity),
     TESSEL_FIELD(TBatteryParams, identifier),
 };
 constexpr std::array kPciDevice{
-    TESSEL_FIELD(TPciDeviceParams, deviceId),    TESSEL_FIELD(TPciDeviceParams, deviceName),
-    TESSEL_FIELD(TPciDeviceParams, vendorId),    TESSEL_FIELD(TPciDeviceParams, vendorName),
-    TESSEL_FIELD(TPciDeviceParams, deviceClass), TESSEL_FIELD(TPciDeviceParams, subsystemId),
+    TESSEL_FIELD(TPciDeviceParams, deviceId),
+    TESSEL_FIELD(TPciDeviceParams, deviceName),
+    TESSEL_FIELD(TPciDeviceParams, vendorId),
+    TESSEL_FIELD(TPciDeviceParams, vendorName),
+    TESSEL_FIELD(TPciDeviceParams, deviceClass),
+    TESSEL_FIELD(TPciDeviceParams, subsystemId),
     TESSEL_FIELD(TPciDeviceParams, subsystemVendorName),
 };
 constexpr std::array kHealth{
@@ -138,8 +167,10 @@ constexpr std::array kHealth{
 // An on-board device is a bare Text101: its one field spans the whole item.
 constexpr std::array kOnboardDevice{RecordField{"name", 0, sizeof(Text101), FieldKind::Text}};
 constexpr std::array kFeatures{
-    TESSEL_FIELD(TFeatureParams, graphicsConfiguration), TESSEL_FIELD(TFeatureParams, bluetooth),
-    TESSEL_FIELD(TFeatureParams, manufacturer),          TESSEL_FIELD(TFeatureParams, memorySize),
+    TESSEL_FIELD(TFeatureParams, graphicsConfiguration),
+    TESSEL_FIELD(TFeatureParams, bluetooth),
+    TESSEL_FIELD(TFeatureParams, manufacturer),
+    TESSEL_FIELD(TFeatureParams, memorySize),
 };
 constexpr std::array kUsbDevice{
     TESSEL_FIELD(TUsbDeviceParams, vendorId),     TESSEL_FIELD(TUsbDeviceParams, productId),
@@ -148,11 +179,13 @@ constexpr std::array kUsbDevice{
     TESSEL_FIELD(TUsbDeviceParams, description),
 };
 constexpr std::array kDisplayAdapter{
-    TESSEL_FIELD(TDisplayAdapterParams, vendorPart), TESSEL_FIELD(TDisplayAdapterParams, devicePart),
-    TESSEL_FIELD(TDisplayAdapterParams, subsystemPart), TESSEL_FIELD(TDisplayAdapterParams, state),
+    TESSEL_FIELD(TDisplayAdapterParams, vendorPart),
+    TESSEL_FIELD(TDisplayAdapterParams, devicePart),
+    TESSEL_FIELD(TDisplayAdapterParams, subsystemPart),
+    TESSEL_FIELD(TDisplayAdapterParams, state),
 };
-constexpr std::array kPhysicalDisk{
-    TESSEL_FIELD(PhysicalDiskEntry, nType), TESSEL_FIELD(PhysicalDiskEntry, driveNumber)};
+constexpr std::array kPhysicalDisk{TESSEL_FIELD(PhysicalDiskEntry, nType),
+                                   TESSEL_FIELD(PhysicalDiskEntry, driveNumber)};
 constexpr std::array kLoadUpdate{TESSEL_FIELD(LoadUpdate, cpuUsage), TESSEL_FIELD(LoadUpdate, memoryLoad)};
 
 #undef TESSEL_FIELD

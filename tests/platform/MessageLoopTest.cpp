@@ -34,6 +34,29 @@ TEST(MessageLoop, DeliversInPostingOrderOnPump) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
 }
 
+TEST(MessageLoop, NestedLoopOfAHandlerGoesOnWithTheMessagesBehindIt) {
+    // A handler that runs a modal window pumps in a nested loop: the messages queued behind its
+    // own come next, in order, and none is left for after the modal window.
+    MessageLoop loop;
+    std::vector<std::int64_t> seen;
+    std::vector<std::int64_t> seenInNested;
+    bool nested = false;
+    const WindowHandle window = loop.CreateWindow([&](WindowMessage& m) {
+        (nested ? seenInNested : seen).push_back(m.lParam);
+        if (m.lParam == 1) {
+            nested = true;
+            loop.PostMessage(m.window, WM_USER, 0, 100);  // arrives while the modal window is open
+            while (seenInNested.empty() || seenInNested.back() != 100) loop.Pump();
+            nested = false;
+        }
+        return 0;
+    });
+    for (int i = 0; i < 5; ++i) loop.PostMessage(window, WM_USER, 0, i);
+    loop.Pump();
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(seenInNested, (std::vector<std::int64_t>{2, 3, 4, 100}));
+}
+
 TEST(MessageLoop, PostsFromManyThreadsKeepEachThreadsOrder) {
     MessageLoop loop;
     std::vector<std::vector<std::int64_t>> perThread(4);

@@ -170,7 +170,8 @@ ReplayScript ParseReplayScript(std::string_view json) {
     if (root.isMember("timings")) {
         const Json::Value& timings = root["timings"];
         if (!timings.isObject()) Fail("timings", "not an object");
-        script.timings.sampleInterval = Milliseconds(timings, "sampleIntervalMs", script.timings.sampleInterval, "timings");
+        script.timings.sampleInterval =
+            Milliseconds(timings, "sampleIntervalMs", script.timings.sampleInterval, "timings");
         script.timings.loadInterval = Milliseconds(timings, "loadIntervalMs", script.timings.loadInterval, "timings");
         script.timings.stepDelay = Milliseconds(timings, "stepDelayMs", script.timings.stepDelay, "timings");
         if (script.timings.sampleInterval.count() == 0 || script.timings.loadInterval.count() == 0) {
@@ -269,12 +270,20 @@ SensorSample ReplaySource::Sample() {
         m_nextSample = (m_nextSample + 1) % m_script.samples.size();
     }
     if (m_script.hotCpu) sample.cpuTemperature = kHotCpuTemperature;
+    m_samplePlayed = true;
     m_loads.cpuUsage = sample.cpuUsage;
     m_loads.memoryLoad = sample.memoryLoad;
     return sample;
 }
 
 LoadUpdate ReplaySource::Loads() {
+    // Before the first sample is played, the loads are those of the sample to come.
+    if (!m_samplePlayed && !m_script.samples.empty()) {
+        LoadUpdate loads{};
+        loads.cpuUsage = m_script.samples[m_nextSample].cpuUsage;
+        loads.memoryLoad = m_script.samples[m_nextSample].memoryLoad;
+        return loads;
+    }
     return m_loads;
 }
 

@@ -70,6 +70,7 @@ private:
     ReplayScript m_script;
     std::size_t m_nextSample = 0;
     LoadUpdate m_loads{};
+    bool m_samplePlayed = false;
 };
 
 }  // namespace tessel::service

@@ -90,8 +90,8 @@ void ServiceEngine::Request(ClientKey key, const ServiceRequest& request, TimePo
         TESSEL_TRACE("link", "client " << key << ": request " << request.code << " with a foreign identifier dropped");
         return;
     }
-    TESSEL_TRACE("link", "client " << key << ": request " << request.code << ", " << request.payload.size()
-                                   << " bytes");
+    TESSEL_TRACE("link",
+                 "client " << key << ": request " << request.code << ", " << request.payload.size() << " bytes");
     switch (request.code) {
         case kRequestNewDetection:
             if (Busy(now)) {
@@ -243,8 +243,8 @@ void ServiceEngine::Tick(TimePoint now) {
         FinishDetection(now);
     }
 
-    const bool anyStreaming = std::any_of(m_clients.begin(), m_clients.end(),
-                                          [](const auto& entry) { return entry.second.streaming; });
+    const bool anyStreaming =
+        std::any_of(m_clients.begin(), m_clients.end(), [](const auto& entry) { return entry.second.streaming; });
     if (now >= m_nextSample) {
         if (anyStreaming) Stream(Code(RecordType::SensorSample), Bytes(m_source.Sample()));
         m_nextSample = std::max(m_nextSample + m_timings.sampleInterval, now);

@@ -39,12 +39,12 @@ public:
 /// Behaviours the replay scripts switch on, so tests and demos can show the program's answers
 /// to a service that misbehaves.
 struct ServiceScenario {
-    bool neverRegisters = false;           // connections and window requests get no registration
+    bool neverRegisters = false;               // connections and window requests get no registration
     std::chrono::milliseconds busyAtStart{0};  // busy with "another detection" this long after start
-    bool neverFinishes = false;            // a detection ends without record 255
-    bool driverWarning = false;            // record 252 early in every detection
-    bool challenge = false;                // every pipe registration is followed by a challenge
-    bool disconnectAfterDetection = false;  // the pipe is closed after record 255
+    bool neverFinishes = false;                // a detection ends without record 255
+    bool driverWarning = false;                // record 252 early in every detection
+    bool challenge = false;                    // every pipe registration is followed by a challenge
+    bool disconnectAfterDetection = false;     // the pipe is closed after record 255
 };
 
 struct EngineTimings {

@@ -27,28 +27,28 @@ private:
 
 /// Every hardware record of one detection, in the layouts the program reads.
 struct DetectedHardware {
-    TSummaryParams summary{};               // type 4
-    TCpuParams cpu{};                       // type 5
-    TMotherboardParams motherboard{};       // type 6
-    TVideoCardTable videoCards{};           // type 7
-    TMonitorTable monitors{};               // type 8
-    TMemoryTable memoryModules{};           // type 9
-    THarddiskTable harddisks{};             // type 10
-    TOpticalTable opticalDrives{};          // type 11
-    TSoundCardTable soundCards{};           // type 12
-    TNetCardTable netCards{};               // type 13
-    TInputDeviceTable inputDevices{};       // type 14
-    TCameraTable cameras{};                 // type 15
-    TBatteryParams battery{};               // type 16
+    TSummaryParams summary{};                  // type 4
+    TCpuParams cpu{};                          // type 5
+    TMotherboardParams motherboard{};          // type 6
+    TVideoCardTable videoCards{};              // type 7
+    TMonitorTable monitors{};                  // type 8
+    TMemoryTable memoryModules{};              // type 9
+    THarddiskTable harddisks{};                // type 10
+    TOpticalTable opticalDrives{};             // type 11
+    TSoundCardTable soundCards{};              // type 12
+    TNetCardTable netCards{};                  // type 13
+    TInputDeviceTable inputDevices{};          // type 14
+    TCameraTable cameras{};                    // type 15
+    TBatteryParams battery{};                  // type 16
     std::vector<TPciDeviceParams> pciDevices;  // type 17 (n items)
-    THealthParams health{};                 // type 18
-    Type19Record type19{};                  // type 19
-    TOnboardDevices onboardDevices{};       // type 20
-    TFeatureParams features{};              // type 22
-    Type23Record type23{};                  // type 23
+    THealthParams health{};                    // type 18
+    Type19Record type19{};                     // type 19
+    TOnboardDevices onboardDevices{};          // type 20
+    TFeatureParams features{};                 // type 22
+    Type23Record type23{};                     // type 23
     std::vector<TUsbDeviceParams> usbDevices;  // type 24 (n items)
-    TDisplayAdapterTable displayAdapters{};  // type 25
-    PhysicalDiskTable physicalDisks{};      // type 28
+    TDisplayAdapterTable displayAdapters{};    // type 25
+    PhysicalDiskTable physicalDisks{};         // type 28
 };
 
 /// One hardware record as it travels: its type and its bytes.
@@ -80,6 +80,8 @@ private:
     SysRoot m_root;
     std::uint64_t m_lastBusy = 0;
     std::uint64_t m_lastTotal = 0;
+    /// The resolved device folder of the disk holding "/", whose temperature is the disk's.
+    std::string m_mainDiskDevice;
 };
 
 /// The disk-health reply for the disk at `diskIndex` of the harddisk table (same order as type 28).

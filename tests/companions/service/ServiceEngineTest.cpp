@@ -94,12 +94,12 @@ ServiceClientId IdOf(const FakeLink& link) {
 class ServiceEngineTest : public ::testing::Test {
 protected:
     ServiceEngine& Make(ServiceScenario scenario = {}, EngineTimings timings = {}) {
-        m_engine = std::make_unique<ServiceEngine>(m_source, scenario, timings, [this] { return ++m_random * 0x100000001ULL; },
-                                                   m_start);
+        m_engine = std::make_unique<ServiceEngine>(
+            m_source, scenario, timings, [this] { return ++m_random * 0x100000001ULL; }, m_start);
         return *m_engine;
     }
-    void Ask(ServiceEngine::ClientKey key, const FakeLink& link, std::int32_t code, std::vector<std::uint8_t> payload = {},
-             std::chrono::milliseconds at = 0ms) {
+    void Ask(ServiceEngine::ClientKey key, const FakeLink& link, std::int32_t code,
+             std::vector<std::uint8_t> payload = {}, std::chrono::milliseconds at = 0ms) {
         m_payload = std::move(payload);
         m_engine->Request(key, ServiceRequest{IdOf(link), code, m_payload}, m_start + at);
     }
@@ -263,7 +263,7 @@ TEST_F(ServiceEngineTest, StreamsFollowTheirCadenceUntilTheClientLeaves) {
     auto link = std::make_shared<FakeLink>();
     const auto key = engine.Connect(link, At(0ms));
     for (auto t = 0ms; t <= 10s; t += 100ms) engine.Tick(At(t));
-    EXPECT_EQ(link->Count(3), 2u);   // at 5 s and 10 s
+    EXPECT_EQ(link->Count(3), 2u);    // at 5 s and 10 s
     EXPECT_EQ(link->Count(21), 10u);  // every second
     EXPECT_EQ(engine.NextDue(At(10s)), At(11s));
 

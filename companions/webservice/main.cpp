@@ -1,0 +1,82 @@
+// tessel-webservice --port N --db FILE: the local stand-in of the program's web services. It
+// serves on 127.0.0.1 only; with port 0 it picks a free port. Once it listens it prints "port N"
+// on a line of its own, so a script or test can read where it is. SIGINT or SIGTERM end it.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "net/WebServiceAddress.h"
+#include "platform/ProcessInit.h"
+#include "webservice/WebService.h"
+#include "webservice/WebServiceStore.h"
+
+namespace {
+
+int Usage() {
+    (void)std::fprintf(stderr, "usage: tessel-webservice [--port N] --db FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tessel::platform::InitProcess("tessel-webservice");
+    int port = tessel::kDefaultWebServicePort;
+    std::string database;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || value < 0 || value > 65535) return Usage();
+            port = static_cast<int>(value);
+        } else if (argument == "--db" && i + 1 < argc) {
+            database = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (database.empty()) return Usage();
+
+    // The termination signals are taken by one waiting thread, which stops the server.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    auto store = tessel::webservice::WebServiceStore::Open(database);
+    if (!store) {
+        (void)std::fprintf(stderr, "tessel-webservice: cannot open %s\n", database.c_str());
+        return 1;
+    }
+    tessel::webservice::WebService service(*store);
+    const int bound = service.Bind(port);
+    if (bound <= 0) {
+        (void)std::fprintf(stderr, "tessel-webservice: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    (void)std::printf("port %d\n", bound);
+    (void)std::fflush(stdout);
+
+    // Serve also ends when the server fails: the waiting thread then sees `served` and ends too.
+    std::atomic<bool> ended{false};
+    std::thread stopper([&] {
+        const timespec round{0, 200'000'000};
+        while (!ended) {
+            if (sigtimedwait(&signals, nullptr, &round) > 0) {
+                service.Stop();
+                return;
+            }
+        }
+    });
+    const bool served = service.Serve();
+    ended = true;
+    stopper.join();
+    return served ? 0 : 1;
+}

@@ -1,0 +1,294 @@
+// KestrixService.exe as the program meets it: a real process in a private runtime root, reached
+// through the pipe "kestrixservice" and through its window "KestrixService".
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "base/ByteOrder.h"
+#include "platform/MessageLoop.h"
+#include "platform/NamedMutex.h"
+#include "platform/Pipe.h"
+#include "platform/Process.h"
+#include "platform/WindowDirectory.h"
+#include "service/HardwareRecords.h"
+#include "service/PipeServerConnection.h"
+#include "service/ServicePipeMessage.h"
+#include "support/TestSupport.h"
+
+namespace tessel::service {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kService = std::string(TESSEL_PROGRAM_BUILD_DIR) + "/KestrixService.exe";
+const std::string kClient = std::string(TESSEL_PROGRAM_BUILD_DIR) + "/kestrix-client";
+
+// Two records, a sample and a disk; the streams are slow unless a test asks otherwise.
+std::string Script(const std::string& scenario = "{}", const std::string& timings = R"({"sampleIntervalMs": 600000,
+                                                                                     "loadIntervalMs": 600000})") {
+    return R"({ "scenario": )" + scenario + R"(, "timings": )" + timings + R"(,
+      "records": [ { "type": 5, "fields": { "name": "Replay CPU", "coreCount": 6 } },
+                   { "type": 17, "items": [ { "deviceId": "1237", "vendorId": "8086" } ] },
+                   { "type": 28, "items": [ { "nType": 24, "driveNumber": 0 } ] } ],
+      "samples": [ { "cpuTemperature": 47, "cpuUsage": 11, "memoryLoad": 33 } ],
+      "smart": [ { "disk": 0, "attributes": [ { "id": 9, "name": "通电时间", "current": 97, "worst": 97,
+                                                "threshold": 0, "raw": 777 } ] } ] })";
+}
+
+struct Record {
+    std::int32_t type = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+// A running service, killed at the end of the test whatever happened.
+class ServiceProcess {
+public:
+    explicit ServiceProcess(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{kService, "--time-scale", "50"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        auto spawned = platform::Spawn(argv);
+        if (!spawned) throw std::runtime_error(spawned.message);
+        m_child = std::move(spawned.child);
+    }
+    ~ServiceProcess() {
+        if (!m_child->Wait(0ms)) {
+            m_child->Signal(SIGKILL);
+            m_child->Wait();
+        }
+    }
+    platform::ChildProcess& Child() { return *m_child; }
+
+private:
+    std::unique_ptr<platform::ChildProcess> m_child;
+};
+
+// The program's end of the pipe.
+class Program {
+public:
+    Program() {
+        auto pipe = platform::ConnectPipe("kestrixservice", 10s);
+        if (!pipe) throw std::runtime_error("the service does not listen");
+        m_connection = std::make_unique<PipeServerConnection>(std::move(pipe));
+    }
+    // The next record, its header checked; nothing when the pipe closed or nothing came.
+    std::optional<Record> Next(std::chrono::milliseconds timeout = 10s) {
+        std::span<const std::uint8_t> message;
+        if (m_connection->Receive(message, timeout) != platform::PipeResult::Ok) return std::nullopt;
+        const auto record = DecodeServiceRecord(message);
+        EXPECT_TRUE(record.has_value()) << "a record with a bad header";
+        if (!record) return std::nullopt;
+        EXPECT_EQ(*ReadLe<std::uint32_t>(message, 2), 4 + record->payload.size()) << "length field";
+        return Record{record->type, {record->payload.begin(), record->payload.end()}};
+    }
+    // The next record of `type`, skipping the live streams and anything else.
+    std::optional<Record> NextOf(std::int32_t type) {
+        while (auto record = Next()) {
+            if (record->type == type) return record;
+        }
+        return std::nullopt;
+    }
+    Registration Register() {
+        const auto record = Next();
+        EXPECT_TRUE(record && record->type == 1);
+        EXPECT_EQ(record->payload.size(), 20u);
+        const auto registration = DecodeRegistration(record->payload);
+        m_id = ServiceClientId{registration->clientIdPart1, registration->clientIdPart2};
+        return *registration;
+    }
+    void Send(std::int32_t code, std::vector<std::uint8_t> payload = {}) {
+        ASSERT_EQ(m_connection->Send(EncodeServiceRequest(m_id, code, payload)), platform::PipeResult::Ok);
+    }
+    void SendRaw(const std::vector<std::uint8_t>& message) {
+        ASSERT_EQ(m_connection->Send(message), platform::PipeResult::Ok);
+    }
+    bool Closed() {
+        std::span<const std::uint8_t> message;
+        for (;;) {
+            const auto result = m_connection->Receive(message, 10s);
+            if (result == platform::PipeResult::Closed) return true;
+            if (result != platform::PipeResult::Ok) return false;
+        }
+    }
+
+private:
+    std::unique_ptr<PipeServerConnection> m_connection;
+    ServiceClientId m_id;
+};
+
+class ServiceIntegrationTest : public ::testing::Test {
+protected:
+    std::string WriteScript(const std::string& text) {
+        const auto path = m_dir / ("script" + std::to_string(m_scripts++) + ".json");
+        test::WriteFile(path, text);
+        return path.string();
+    }
+    test::ScopedRuntimeRoot m_root;
+    test::TempDir m_dir;
+    int m_scripts = 0;
+};
+
+TEST_F(ServiceIntegrationTest, DetectionArrivesInOrderAndRequestsAreAnswered) {
+    ServiceProcess service({"--replay", WriteScript(Script())});
+    Program program;
+    const Registration registration = program.Register();
+    EXPECT_EQ(registration.readyFlag, 1);
+    EXPECT_TRUE(platform::NamedMutex::Exists("Global\\9F682656-2107-4196-B6C1-5412D789E589"));
+
+    program.Send(1);
+    std::vector<std::int32_t> types;
+    while (auto record = program.Next()) {
+        types.push_back(record->type);
+        if (record->type == 5) {
+            EXPECT_EQ(DecodeRecord<TCpuParams>(record->payload)->name.Text(), "Replay CPU");
+        }
+        if (record->type == 255) break;
+    }
+    std::vector<std::int32_t> expected{253, 3};
+    expected.insert(expected.end(), 13, 2);
+    expected.insert(expected.end(), {5, 17, 28, 254, 255});
+    EXPECT_EQ(types, expected);
+
+    // A frame with a bad checksum is dropped and the pipe goes on.
+    auto bad = EncodeBareRequest(3);
+    bad[6] ^= 0xFF;
+    program.SendRaw(bad);
+    program.Send(0);
+    EXPECT_EQ(program.Next()->type, 254) << "an idle service answers a new-detection request at once";
+    program.Send(5, {0, 0, 0, 0});
+    const auto health = program.Next();
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->type, 250);
+    ASSERT_EQ(health->payload.size(), 7280u);
+    EXPECT_EQ(DecodeRecord<TSmartReply>(health->payload)->raw[0], 777);
+
+    program.Send(3);
+    const auto status = service.Child().Wait(10s);
+    ASSERT_TRUE(status.has_value()) << "request 3 ends the service";
+    EXPECT_TRUE(status->Succeeded());
+    EXPECT_FALSE(platform::NamedMutex::Exists("Global\\9F682656-2107-4196-B6C1-5412D789E589"));
+}
+
+TEST_F(ServiceIntegrationTest, SecondServiceLeavesTheFirstServing) {
+    ServiceProcess first({"--replay", WriteScript(Script())});
+    Program program;
+    program.Register();
+    ServiceProcess second({"--replay", WriteScript(Script())});
+    const auto status = second.Child().Wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->Succeeded());
+    program.Send(5, {0, 0, 0, 0});
+    EXPECT_EQ(program.Next()->type, 250);
+}
+
+TEST_F(ServiceIntegrationTest, StreamsSamplesAndLoadsWhileRegistered) {
+    // Service time runs 50 times faster: a second of samples every 100 ms, loads every 20 ms.
+    ServiceProcess service({"--replay", WriteScript(Script("{}", "{}"))});
+    Program program;
+    program.Register();
+    int samples = 0;
+    int loads = 0;
+    while (samples < 3) {
+        const auto record = program.Next();
+        ASSERT_TRUE(record);
+        if (record->type == 3) {
+            ++samples;
+            EXPECT_EQ(record->payload.size(), sizeof(SensorSample));
+            EXPECT_EQ(DecodeRecord<SensorSample>(record->payload)->cpuTemperature, 47);
+        }
+        if (record->type == 21) {
+            ++loads;
+            EXPECT_EQ(DecodeRecord<LoadUpdate>(record->payload)->cpuUsage, 11);
+        }
+    }
+    EXPECT_GE(loads, 2 * samples) << "loads come five times as often as samples";
+    program.Send(2);
+    // After leaving, nothing but what was already under way arrives.
+    int after = 0;
+    while (program.Next(500ms)) ++after;
+    EXPECT_LE(after, 2);
+}
+
+TEST_F(ServiceIntegrationTest, ChallengeAnswerIsChecked) {
+    ServiceProcess service({"--replay", WriteScript(Script(R"({"challenge": true})"))});
+    for (const bool right : {true, false}) {
+        Program program;
+        program.Register();
+        const auto challenge = program.Next();
+        ASSERT_TRUE(challenge);
+        ASSERT_EQ(challenge->type, 251);
+        const auto answer = DecodeChallenge(challenge->payload);
+        ASSERT_TRUE(answer);
+        program.Send(right ? *answer : *answer + 7);
+        if (right) {
+            program.Send(5, {0, 0, 0, 0});
+            EXPECT_EQ(program.NextOf(250)->payload.size(), 7280u);
+        } else {
+            EXPECT_TRUE(program.Closed()) << "a wrong answer ends the connection";
+        }
+    }
+}
+
+TEST_F(ServiceIntegrationTest, WindowChannelRegistersAndCarriesRecords) {
+    ServiceProcess service({"--replay", WriteScript(Script())});
+    { Program waitForStart; }
+
+    platform::MessageLoop loop;
+    platform::WindowDirectory directory(loop);
+    std::vector<Record> received;
+    const auto window =
+        directory.CreateWindow("TesselProgram", "", [&](platform::WindowMessage& message) -> std::int64_t {
+            if (message.message != platform::WM_COPYDATA) return 0;
+            const auto* data = message.Parameter<platform::CopyData>();
+            received.push_back({static_cast<std::int32_t>(data->dwData), data->payload});
+            return 1;
+        });
+    const auto serviceWindow = directory.FindWindow("KestrixService", std::nullopt);
+    ASSERT_NE(serviceWindow, 0u);
+    ASSERT_TRUE(directory.PostMessage(serviceWindow, platform::WM_USER + 0x1000, window, 0));
+    const auto pumpUntil = [&](std::int32_t type) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            loop.PumpFor(50ms);
+            if (!received.empty() && received.back().type == type) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(1));
+    ASSERT_EQ(received.back().payload.size(), 20u);
+    const auto registration = DecodeRegistration(received.back().payload);
+
+    // A request: the client identifier, then the payload.
+    std::vector<std::uint8_t> request(8);
+    for (int i = 0; i < 4; ++i) {
+        request[i] = static_cast<std::uint8_t>(registration->clientIdPart1 >> (8 * i));
+        request[4 + i] = static_cast<std::uint8_t>(registration->clientIdPart2 >> (8 * i));
+    }
+    // The service answers while this thread waits for it, so the send runs on a helper thread.
+    std::thread sender([&] { (void)directory.SendCopyData(serviceWindow, window, 1, request, 2s); });
+    ASSERT_TRUE(pumpUntil(255));
+    sender.join();
+    EXPECT_EQ(received[1].type, 253);
+    EXPECT_EQ(received.size(), 1u + 2u + 13u + 3u + 2u);
+    EXPECT_EQ(std::count_if(received.begin(), received.end(), [](const Record& r) { return r.type == 251; }), 0)
+        << "no challenge on the window channel";
+}
+
+TEST_F(ServiceIntegrationTest, ClientPrintsTheDetection) {
+    ServiceProcess service({"--replay", WriteScript(Script())});
+    { Program waitForStart; }
+    platform::SpawnOptions options;
+    options.output = platform::OutputMode::Capture;
+    auto client = platform::Spawn({kClient, "--once"}, options);
+    ASSERT_TRUE(client) << client.message;
+    const auto output = client.child->ReadOutput(30s);
+    EXPECT_TRUE(client.child->Wait(10s)->Succeeded());
+    EXPECT_NE(output.output.find("[1] registration (20 bytes)"), std::string::npos) << output.output;
+    EXPECT_NE(output.output.find("[5] processor (1536 bytes)\n    name: Replay CPU\n    coreCount: 6\n"),
+              std::string::npos)
+        << output.output;
+    EXPECT_NE(output.output.find("[255] detection finished"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessel::service
