@@ -149,7 +149,7 @@ enum class TerminateSignals {
 };
 
 struct TerminateOptions {
-    TerminateSignals signals = TerminateSignals::TermThenKill;
+    TerminateSignals sequence = TerminateSignals::TermThenKill;
     /// How long the process gets to end after SIGTERM.
     std::chrono::milliseconds termTimeout{3000};
     /// How long to wait for the end after SIGKILL.

@@ -498,8 +498,8 @@ TerminateResult TerminateProcess(int pid, const TerminateOptions& options) {
         return std::nullopt;
     };
     std::optional<TerminateResult> result;
-    if (options.signals != TerminateSignals::Kill) result = signalAndWait(SIGTERM, options.termTimeout);
-    if (!result && options.signals != TerminateSignals::Term) result = signalAndWait(SIGKILL, options.killTimeout);
+    if (options.sequence != TerminateSignals::Kill) result = signalAndWait(SIGTERM, options.termTimeout);
+    if (!result && options.sequence != TerminateSignals::Term) result = signalAndWait(SIGKILL, options.killTimeout);
     return result.value_or(TerminateResult::StillRunning);
 }
 

@@ -74,6 +74,9 @@ enum class SettingId : std::uint8_t {
     // Quillon2
     PopupDate,
     IsValid,
+    // WebService
+    StatisticsServer,
+    StatisticsCollector,
 };
 
 enum class SettingType : std::uint8_t {
@@ -160,6 +163,9 @@ inline constexpr std::array kSettingIndex = {
     SettingDefinition{SettingId::MemDefragWhenIdle,      "MemDefrag", "MemDefragWhenIdle",      SettingType::Bool,       "1"},
     SettingDefinition{SettingId::PopupDate,              "Quillon2",  "PopupDate",              SettingType::String,     ""},
     SettingDefinition{SettingId::IsValid,                "Quillon2",  "IsValid",                SettingType::Bool,       "1"},
+    // The base addresses of the web services; the default is the local stand-in started with the program.
+    SettingDefinition{SettingId::StatisticsServer,       "WebService", "StatisticsServer",      SettingType::String,     "http://127.0.0.1:18090"},
+    SettingDefinition{SettingId::StatisticsCollector,    "WebService", "StatisticsCollector",   SettingType::String,     "http://127.0.0.1:18090"},
 };
 // clang-format on
 

@@ -413,6 +413,33 @@ TEST_F(DownloadTest, StopDuringThePauseBetweenAttemptsEndsWithoutCompletion) {
     EXPECT_EQ(server.RequestCount(), 1u);
 }
 
+TEST_F(DownloadTest, ManagerMayBeFreedInsideOnCompleteOrWhileRunning) {
+    LoopbackHttpServer server([](const RawRequest& request, ServerConnection& connection) {
+        test::ServeContent(request, connection, kFile);
+    });
+    auto manager = Manager(server.Url("/file.bin"), 4, m_pausesPass);
+    bool freed = false;
+    manager->SetOnComplete([&](THTTPThreadManager& sender, std::int32_t code, const std::string&) {
+        EXPECT_EQ(&sender, manager.get());
+        EXPECT_EQ(code, 200);
+        manager.reset();  // the client discards a finished download at once
+        freed = true;
+    });
+    manager->Start();
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!freed && std::chrono::steady_clock::now() < end) m_loop.PumpFor(20ms);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(Target(), kFile);
+
+    // Freed while its workers run: they are cancelled and joined, and nothing is delivered later.
+    m_outcome = {};
+    auto running = Manager(server.Url("/file.bin"), 4, m_pausesPass);
+    running->Start();
+    running.reset();
+    m_loop.PumpFor(200ms);
+    EXPECT_EQ(m_outcome.completions, 0);
+}
+
 TEST_F(DownloadTest, ProgressFiguresRunOnTheClock) {
     LoopbackHttpServer server([](const RawRequest& request, ServerConnection& connection) {
         test::ServeContent(request, connection, kFile);

@@ -90,7 +90,7 @@ SpawnOptions WithVariable(const std::string& name, const std::string& value) {
 TerminateOptions Stop(TerminateSignals signals, std::chrono::milliseconds termTimeout,
                       std::chrono::milliseconds killTimeout = kPatience) {
     TerminateOptions options;
-    options.signals = signals;
+    options.sequence = signals;
     options.termTimeout = termTimeout;
     options.killTimeout = killTimeout;
     return options;

@@ -140,9 +140,23 @@ Json::Value ItemFields(const RecordLayout& layout, std::span<const std::uint8_t>
     return fields;
 }
 
+ReplayScript ParseScript(std::string_view json);
+
 }  // namespace
 
 ReplayScript ParseReplayScript(std::string_view json) {
+    // The reader throws on input nested too deep, and a value that does not fit its conversion
+    // throws too: both are malformed scripts.
+    try {
+        return ParseScript(json);
+    } catch (const Json::Exception& error) {
+        Fail("script", error.what());
+    }
+}
+
+namespace {
+
+ReplayScript ParseScript(std::string_view json) {
     Json::CharReaderBuilder builder;
     Json::CharReaderBuilder::strictMode(&builder.settings_);
     builder.settings_["stackLimit"] = 64;
@@ -202,6 +216,8 @@ ReplayScript ParseReplayScript(std::string_view json) {
     }
     return script;
 }
+
+}  // namespace
 
 std::string WriteReplayScript(const std::vector<DetectionRecord>& records, const SensorSample& sample,
                               const std::map<std::int32_t, TSmartReply>& smart, std::string_view description) {

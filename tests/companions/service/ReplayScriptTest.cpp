@@ -73,6 +73,8 @@ TEST(ReplayScriptTest, MalformedScriptsNameThePlace) {
         const char* place;
     } cases[] = {
         {"{", "script"},
+        {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]", "script"},
+        {R"({"records": [ { "type": 5, "fields": { "coreCount": 18446744073709551615 } } ]})", "script"},
         {"[]", "script"},
         {R"({"records": [ { "type": 5, "fields": { "nmae": "x" } } ]})", "records[0].fields.nmae"},
         {R"({"records": [ { "type": 5, "fields": { "coreCount": "four" } } ]})", "records[0].fields.coreCount"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <thread>
 
 #include "base/ByteOrder.h"
@@ -12,6 +13,7 @@
 #include "platform/Process.h"
 #include "platform/WindowDirectory.h"
 #include "service/HardwareRecords.h"
+#include "service/RecordFields.h"
 #include "service/PipeServerConnection.h"
 #include "service/ServicePipeMessage.h"
 #include "support/TestSupport.h"
@@ -288,6 +290,39 @@ TEST_F(ServiceIntegrationTest, ClientPrintsTheDetection) {
               std::string::npos)
         << output.output;
     EXPECT_NE(output.output.find("[255] detection finished"), std::string::npos);
+}
+
+TEST_F(ServiceIntegrationTest, RealModeReportsThisMachineInWholeRecords) {
+    ServiceProcess service({});
+    Program program;
+    program.Register();
+    program.Send(1);
+    std::map<std::int32_t, std::vector<std::uint8_t>> records;
+    while (auto record = program.Next()) {
+        records[record->type] = record->payload;
+        if (record->type == 255) break;
+    }
+    for (const auto& [type, payload] : records) {
+        const RecordLayout* layout = FindRecordLayout(type);
+        if (layout == nullptr) continue;
+        if (layout->IsList()) {
+            EXPECT_EQ(payload.size() % layout->itemSize, 0u) << "type " << type;
+        } else {
+            EXPECT_EQ(payload.size(), layout->RecordSize()) << "type " << type;
+        }
+    }
+    for (std::int32_t type = 4; type <= 28; ++type) {
+        if (type == 21 || type == 26 || type == 27) continue;
+        EXPECT_TRUE(records.contains(type)) << "type " << type << " is part of every detection";
+    }
+    // What every Linux machine can answer: its processor and its memory.
+    const auto summary = DecodeRecord<TSummaryParams>(records[4]);
+    EXPECT_TRUE(summary->processor.Present());
+    EXPECT_TRUE(summary->memory.Present());
+    EXPECT_TRUE(summary->operatingSystem.Present());
+    const auto sample = DecodeRecord<SensorSample>(records[3]);
+    EXPECT_GT(sample->memoryLoad, 0);
+    EXPECT_LE(sample->memoryLoad, 100);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// The main window runs a detection through the real service (played from a script) and, at exit,
+// asks the service to end only when "AutoExitService" is on.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include "app/GlobalState.h"
+#include "app/gui/Fonts.h"
+#include "app/gui/QtMessagePump.h"
+#include "app/gui/TFormMain.h"
+#include "platform/Process.h"
+#include "settings/SettingsStore.h"
+#include "support/TestSupport.h"
+
+namespace tessel {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kProgramFolder = TESSEL_PROGRAM_BUILD_DIR;
+
+class ServiceLinkGui : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "gui-test";
+        static char* argv[] = {name, nullptr};
+        s_application = std::make_unique<QApplication>(argc, argv);
+        InstallProgramFonts();
+    }
+    static void TearDownTestSuite() { s_application.reset(); }
+
+    ~ServiceLinkGui() override {
+        if (m_service && !m_service->Wait(0ms)) {
+            m_service->Signal(SIGKILL);
+            m_service->Wait();
+        }
+    }
+
+    void StartService() {
+        test::WriteFile(m_dir / "script.json", R"({ "records": [
+            { "type": 4, "fields": { "processor": "Replay Processor 3000", "memory": "16 GB" } } ],
+            "samples": [ { "cpuTemperature": 45 } ] })");
+        auto spawned = platform::Spawn({(kProgramFolder / "KestrixService.exe").string(), "--replay",
+                                        (m_dir / "script.json").string(), "--time-scale", "50"});
+        ASSERT_TRUE(spawned) << spawned.message;
+        m_service = std::move(spawned.child);
+        // Ready once it serves the pipe.
+        ASSERT_TRUE(platform::ConnectPipe("kestrixservice", 10s));
+    }
+
+    ServiceLinkSetup Setup(bool autoExit) {
+        ServiceLinkSetup setup;
+        setup.state = &m_state;
+        setup.programFolder = kProgramFolder;
+        setup.settings.settingsFile = m_dir / "Kestrix.set";
+        setup.settings.programFolder = m_dir.Path();
+        EXPECT_TRUE(SettingsStore(setup.settings).WriteBool(SettingId::AutoExitService, autoExit));
+        return setup;
+    }
+
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    static inline std::unique_ptr<QApplication> s_application;
+    test::ScopedRuntimeRoot m_root;
+    test::TempDir m_dir;
+    GlobalState m_state;
+    std::unique_ptr<platform::ChildProcess> m_service;
+};
+
+TEST_F(ServiceLinkGui, DetectionReachesTheWindowAndExitStopsTheServiceWhenAsked) {
+    for (const bool autoExit : {false, true}) {
+        StartService();
+        {
+            QtMessagePump pump;
+            platform::WindowDirectory directory(pump.Loop());
+            TFormMain form(directory, {"report"}, std::nullopt, Setup(autoExit));
+            form.StartDetection();
+            auto* text = form.findChild<QPlainTextEdit*>();
+            ASSERT_TRUE(PumpUntil([&] { return text->toPlainText().contains("Replay Processor 3000"); }));
+            EXPECT_TRUE(m_state.detectionComplete);
+            EXPECT_EQ(form.Stores().g_SensorValues[0], 45);
+            form.close();
+        }
+        const auto status = m_service->Wait(autoExit ? 10s : 500ms);
+        EXPECT_EQ(status.has_value(), autoExit) << "AutoExitService " << autoExit;
+        if (!status) {
+            m_service->Signal(SIGKILL);
+            m_service->Wait();
+        }
+        m_service.reset();
+    }
+}
+
+}  // namespace
+}  // namespace tessel
