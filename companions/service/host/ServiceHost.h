@@ -17,7 +17,6 @@
 
 namespace tessel::service {
 
-
 struct HostOptions {
     ServiceScenario scenario;
     EngineTimings timings;

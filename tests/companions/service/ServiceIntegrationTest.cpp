@@ -13,8 +13,8 @@
 #include "platform/Process.h"
 #include "platform/WindowDirectory.h"
 #include "service/HardwareRecords.h"
-#include "service/RecordFields.h"
 #include "service/PipeServerConnection.h"
+#include "service/RecordFields.h"
 #include "service/ServicePipeMessage.h"
 #include "support/TestSupport.h"
 
