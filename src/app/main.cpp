@@ -11,8 +11,10 @@
 #include "app/CompanionFiles.h"
 #include "app/FontHelpers.h"
 #include "app/GlobalState.h"
+#include "app/HardwareReportRun.h"
 #include "app/InstanceHandOver.h"
 #include "app/OsProfile.h"
+#include "app/ProductInfo.h"
 #include "app/StartupArguments.h"
 #include "app/StartupFacts.h"
 #include "app/StartupReport.h"
@@ -58,10 +60,14 @@ int main(int argc, char** argv) {
     tessel::platform::InitProcess("Tessel");
     const auto arguments = tessel::ParseStartupArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (arguments.reportOnly || !tessel::platform::DisplayAvailable()) {
-        for (const auto& line : tessel::BuildStartupReport(tessel::GatherStartupFacts())) {
-            std::printf("%s\n", line.c_str());
-        }
-        return 0;
+        // The service's detection; when it cannot be had, what the platform layer tells by itself.
+        const tessel::StartupFacts facts = tessel::GatherStartupFacts();
+        const auto report = tessel::RunHardwareReport(
+            tessel::platform::ProgramFolder(), {facts.fileVersion, facts.timestamp, std::string(tessel::kSiteHost)});
+        if (!report.failure.empty()) std::fprintf(stderr, "%s\n", report.failure.c_str());
+        const auto lines = report.failure.empty() ? report.lines : tessel::BuildStartupReport(facts);
+        for (const auto& line : lines) std::printf("%s\n", line.c_str());
+        return report.failure.empty() ? 0 : 1;
     }
 
     const auto folder = tessel::platform::ProgramFolder();

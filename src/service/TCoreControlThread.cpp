@@ -301,7 +301,7 @@ void TCoreControlThread::OnServiceMessage(TFastMemStream& stream) {
 }
 
 void TCoreControlThread::OnServiceRecord(std::int32_t type, std::span<const std::uint8_t> payload) {
-    TESSEL_TRACE("records", "record type " << type << ", " << payload.size() << " bytes");
+    TESSEL_TRACE("link", "record type " << type << ", " << payload.size() << " bytes");
     auto envelope = std::make_unique<THardwareEnvelope>(type, EnvelopeStatus::Record,
                                                         std::vector<std::uint8_t>(payload.begin(), payload.end()));
     switch (type) {

@@ -57,13 +57,15 @@ protected:
     }
 
     // A controller that starts the service itself, playing `scenario`.
-    TCoreControlThread& Make(const std::string& scenario, std::filesystem::path programFolder = kProgramFolder) {
+    TCoreControlThread& Make(const std::string& scenario, std::filesystem::path programFolder = kProgramFolder,
+                             std::optional<std::string> setupPath = std::nullopt) {
         const auto script = m_dir / ("script" + std::to_string(m_services.size()) + ".json");
         test::WriteFile(script, Script(scenario));
         TCoreControlThread::Context context;
         context.loop = &m_loop;
         context.directory = &m_directory;
         context.programFolder = std::move(programFolder);
+        context.setupPath = [setupPath] { return setupPath; };
         context.startService = [this, script](const std::filesystem::path& path) { return Start(path, script); };
         context.timing.round = 5ms;
         context.timing.readyPause = 20ms;
@@ -159,6 +161,15 @@ TEST_F(CoreControlIntegrationTest, MissingServiceIsReportedOnce) {
     ASSERT_EQ(m_reports.size(), 1u);
     EXPECT_EQ(m_reports[0].status, EnvelopeStatus::ServiceNotStarted);
     EXPECT_TRUE(m_services.empty());
+}
+
+TEST_F(CoreControlIntegrationTest, InstalledServiceIsFoundThroughTheSetupPath) {
+    test::TempDir empty;
+    TCoreControlThread& controller = Make("{}", empty.Path(), kProgramFolder.string());
+    controller.Resume();
+    ASSERT_TRUE(PumpUntilReport(255));
+    EXPECT_EQ(controller.ServicePath(), kProgramFolder / kServiceExecutableName);
+    EXPECT_EQ(Failures(), 0u);
 }
 
 TEST_F(CoreControlIntegrationTest, ServiceThatNeverRegistersIsTriedThroughTheWindowThenGivenUp) {

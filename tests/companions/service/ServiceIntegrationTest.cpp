@@ -14,6 +14,7 @@
 #include "platform/WindowDirectory.h"
 #include "service/HardwareRecords.h"
 #include "service/PipeServerConnection.h"
+#include "engine/ReplayScript.h"
 #include "service/RecordFields.h"
 #include "service/ServicePipeMessage.h"
 #include "support/TestSupport.h"
@@ -323,6 +324,39 @@ TEST_F(ServiceIntegrationTest, RealModeReportsThisMachineInWholeRecords) {
     const auto sample = DecodeRecord<SensorSample>(records[3]);
     EXPECT_GT(sample->memoryLoad, 0);
     EXPECT_LE(sample->memoryLoad, 100);
+}
+
+TEST_F(ServiceIntegrationTest, CapturedMachineIsServedThroughTheRealProbeAndDumpedAsAScript) {
+    const std::string laptop = test::Fixture("machines/laptop").string();
+    std::map<std::int32_t, std::vector<std::uint8_t>> served;
+    {
+        ServiceProcess service({"--sysroot", laptop});
+        Program program;
+        program.Register();
+        program.Send(1);
+        while (auto record = program.Next()) {
+            if (!served.contains(record->type)) served[record->type] = record->payload;
+            if (record->type == 255) break;
+        }
+    }
+    const auto summary = DecodeRecord<TSummaryParams>(served[4]);
+    EXPECT_EQ(summary->computerModel.Text(), "LENOVO ThinkPad X1 Carbon 7th 笔记本电脑");
+    EXPECT_EQ(summary->batteryPresent, 1);
+    const auto sample = DecodeRecord<SensorSample>(served[3]);
+    EXPECT_EQ(sample->cpuTemperature, 52);
+    EXPECT_EQ(sample->battery.powerState.Text(), "正在充电");
+
+    // The dump of the same tree plays back the same hardware records.
+    const auto script = m_dir / "laptop.json";
+    auto dump = platform::Spawn({kService, "--sysroot", laptop, "--dump", script.string()});
+    ASSERT_TRUE(dump) << dump.message;
+    const auto status = dump.child->Wait(30s);
+    ASSERT_TRUE(status && status->Succeeded());
+    const ReplayScript played = ParseReplayScript(test::ReadFile(script));
+    ASSERT_FALSE(played.records.empty());
+    for (const DetectionRecord& record : played.records) {
+        EXPECT_EQ(record.bytes, served[record.type]) << "type " << record.type;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// "Tessel --report": the service's detection printed as the detailed report, beside whatever runs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "platform/NamedMutex.h"
+#include "platform/Pipe.h"
+#include "platform/Process.h"
+#include "service/ServiceNames.h"
+#include "support/TestSupport.h"
+
+namespace tessel {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kProgramFolder = TESSEL_PROGRAM_BUILD_DIR;
+
+platform::CapturedOutput RunReport() {
+    platform::SpawnOptions options;
+    options.output = platform::OutputMode::Capture;
+    options.error = platform::OutputMode::Capture;
+    auto report = platform::Spawn({(kProgramFolder / "Tessel").string(), "--report"}, options);
+    EXPECT_TRUE(report) << report.message;
+    if (!report) return {};
+    auto output = report.child->ReadOutput(60s);
+    const auto status = report.child->Wait(10s);
+    EXPECT_TRUE(status && status->Succeeded()) << output.error;
+    return output;
+}
+
+TEST(HardwareReportIntegration, ReportsTheRunningServicesDetectionAndLeavesItRunning) {
+    test::ScopedRuntimeRoot root;
+    test::TempDir dir;
+    test::WriteFile(dir / "script.json", R"({ "records": [
+        { "type": 4, "fields": { "processor": "Replay Processor 3000", "memory": "16 GB", "batteryPresent": 1 } },
+        { "type": 16, "fields": { "productName": "Replay Battery", "designCapacity": 50000 } } ],
+        "samples": [ { "cpuTemperature": 51, "cpuFan": 1900 } ] })");
+    auto service = platform::Spawn({(kProgramFolder / kServiceExecutableName).string(), "--replay",
+                                    (dir / "script.json").string(), "--time-scale", "50"});
+    ASSERT_TRUE(service) << service.message;
+    ASSERT_TRUE(platform::ConnectPipe(kServicePipeName, 10s));
+
+    const auto output = RunReport();
+    EXPECT_NE(output.output.find("  处理器            Replay Processor 3000\n"), std::string::npos) << output.output;
+    EXPECT_NE(output.output.find("--------[ 电池 ]"), std::string::npos);
+    EXPECT_NE(output.output.find("  出厂设计容量      50000 mWh\n"), std::string::npos);
+    EXPECT_NE(output.output.find("  CPU温度:          51 ℃\n"), std::string::npos);
+    EXPECT_FALSE(service.child->Wait(300ms).has_value()) << "a service the report did not start keeps running";
+    service.child->Signal(SIGKILL);
+    service.child->Wait();
+}
+
+TEST(HardwareReportIntegration, StartsTheServiceForTheReportAndEndsItAfter) {
+    test::ScopedRuntimeRoot root;
+    const auto output = RunReport();
+    EXPECT_NE(output.output.find("--------[ 处理器 ]"), std::string::npos) << output.error;
+    EXPECT_NE(output.output.find("  内存              "), std::string::npos) << "this machine's memory";
+    // The service it started is asked to end.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (platform::NamedMutex::Exists(kServiceReadyMutex) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(platform::NamedMutex::Exists(kServiceReadyMutex));
+}
+
+}  // namespace
+}  // namespace tessel

@@ -1,0 +1,231 @@
+#include "hardware/CategoryRenderers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/ReplayScript.h"
+#include "hardware/ReportText.h"
+
+namespace tessel {
+namespace {
+
+// Stores filled from one of the shipped replay scripts, as a detection fills them.
+class FilledStores {
+public:
+    explicit FilledStores(const std::string& script) : m_stores(m_loop) {
+        std::ifstream file(std::string(TESSEL_SOURCE_DIR) + "/resources/replay/" + script);
+        std::ostringstream text;
+        text << file.rdbuf();
+        const service::ReplayScript parsed = service::ParseReplayScript(text.str());
+        for (const auto& record : parsed.records) m_stores.StoreHardwareRecord(record.type, record.bytes);
+        m_stores.StoreHardwareRecord(static_cast<std::int32_t>(RecordType::SensorSample),
+                                     EncodeRecord(parsed.samples.at(0)));
+    }
+    HardwareStores& Stores() { return m_stores; }
+
+private:
+    platform::MessageLoop m_loop;
+    HardwareStores m_stores;
+};
+
+std::vector<std::string> Labels(const CategoryView& view) {
+    std::vector<std::string> labels;
+    for (const auto& row : view.rows) labels.push_back(row.label);
+    return labels;
+}
+
+std::string ValueOf(const CategoryView& view, std::string_view label) {
+    for (const auto& row : view.rows) {
+        if (row.label == label) return row.value;
+    }
+    return "<none>";
+}
+
+TEST(CategoryRenderers, ProcessorSpeedAndCoreRows) {
+    const struct {
+        std::int32_t clock;
+        const char* base;
+        const char* multiplier;
+        const char* bus;
+        const char* speed;
+    } cases[] = {
+        {1000, "", "", "", "1000 MHz"},
+        {1001, "", "", "", "1.00 GHz"},
+        {3400, "", "", "", "3.40 GHz"},
+        {3400, "", "34", "", "3.40 GHz ( x 34)"},
+        {3800, "100", "38.0", "", "3.80 GHz (100 MHz x 38.0)"},
+        {2400, "200", "", "800", "2.40 GHz (200 MHz) / 前端总线: 800 MHz"},
+    };
+    for (const auto& c : cases) {
+        TCpuParams cpu{};
+        cpu.coreClock = c.clock;
+        cpu.baseClock.Set(c.base);
+        cpu.multiplier.Set(c.multiplier);
+        cpu.frontSideBus.Set(c.bus);
+        EXPECT_EQ(ProcessorSpeedText(cpu), c.speed);
+    }
+    platform::MessageLoop loop;
+    HardwareStores stores(loop);
+    stores.g_CpuParams.coreCount = 4;
+    stores.g_CpuParams.threadCount = 8;
+    EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "处理器数量"), "核心数: 4 / 线程数: 8");
+    stores.g_CpuParams.threadCount = 0;
+    EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "核心数"), "4");
+    stores.g_CpuParams.coreCount = 0;
+    EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "核心数"), "<none>");
+}
+
+TEST(CategoryRenderers, BoardSplitsBiosAndDateAndListsOnboardDevices) {
+    platform::MessageLoop loop;
+    HardwareStores stores(loop);
+    const struct {
+        const char* bios;
+        const char* shown;
+        const char* date;
+    } cases[] = {
+        {"F3  /  制造日期: 2010-01-01", "F3", "2010-01-01"},
+        {"  /  制造日期: 2010-01-01", "  /  制造日期: 2010-01-01", "2010-01-01"},
+        {"F3  /  制造日期: ", "F3", "<none>"},
+        {"AMI 1.2", "AMI 1.2", "<none>"},
+    };
+    for (const auto& c : cases) {
+        stores.g_MotherboardParams.bios.Set(c.bios);
+        const CategoryView view = RenderCategory(Category::Board, stores);
+        EXPECT_EQ(ValueOf(view, "BIOS"), c.shown) << c.bios;
+        EXPECT_EQ(ValueOf(view, "制造日期"), c.date) << c.bios;
+    }
+    FilledStores desktop("desktop.json");
+    const CategoryView board = RenderCategory(Category::Board, desktop.Stores());
+    EXPECT_EQ(Labels(board), (std::vector<std::string>{"主板型号", "芯片组", "序列号", "板载设备", "板载设备",
+                                                       "板载设备", "BIOS", "制造日期", "BIOS大小"}));
+    EXPECT_EQ(board.logos,
+              (std::vector<VendorLogoRequest>{{"ASUSTeK COMPUTER INC. TUF GAMING B550-PLUS", "主板品牌", false}}));
+}
+
+TEST(CategoryRenderers, SummaryOfALaptopAndTheCategoryList) {
+    FilledStores laptop("laptop.json");
+    const CategoryView summary = RenderCategory(Category::Summary, laptop.Stores());
+    EXPECT_EQ(Labels(summary), (std::vector<std::string>{"电脑型号", "操作系统", "", "处理器", "主板", "内存", "主硬盘",
+                                                         "显卡", "显示器", "声卡", "网卡"}));
+    EXPECT_EQ(ValueOf(summary, "操作系统"), "Debian GNU/Linux 12 (bookworm) ( 6.1.0-18-amd64 x86_64 )");
+    EXPECT_EQ(ValueOf(summary, "主板"), "LENOVO 20XWCTO1WW (Intel Tiger Lake-LP LPC Controller)");
+
+    std::vector<std::string_view> captions;
+    for (const auto& entry : CategoriesShown(laptop.Stores().g_SummaryParams)) captions.push_back(entry.caption);
+    EXPECT_EQ(captions.size(), 13u) << "no optical drive";
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "光驱信息"), 0);
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "电池信息"), 1);
+
+    FilledStores desktop("desktop.json");
+    captions.clear();
+    for (const auto& entry : CategoriesShown(desktop.Stores().g_SummaryParams)) captions.push_back(entry.caption);
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "电池信息"), 0) << "a desktop has no battery entry";
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "光驱信息"), 1);
+}
+
+TEST(CategoryRenderers, DeviceTablesFollowTheirRules) {
+    FilledStores desktop("desktop.json");
+    HardwareStores& stores = desktop.Stores();
+
+    // Memory: the slot is the label, the date in brackets its own row; width and voltage only in reports.
+    const CategoryView memory = RenderCategory(Category::Memory, stores);
+    EXPECT_EQ(ValueOf(memory, "DIMM_A2"), "16 GB DDR4 3200MHz");
+    EXPECT_EQ(ValueOf(memory, "制造日期"), "2021年第40周");
+    EXPECT_EQ(ValueOf(memory, "模块位宽:"), "<none>");
+    EXPECT_EQ(ValueOf(RenderCategory(Category::Memory, stores, RenderMode::Report), "模块位宽:"), "64 bits");
+    EXPECT_TRUE(memory.logos.at(0).textIsKey);
+
+    // Monitors: resolution with refresh rate; gamma only in reports.
+    const CategoryView monitors = RenderCategory(Category::Monitors, stores);
+    EXPECT_EQ(ValueOf(monitors, "分辨率"), "1920x1080 ( 刷新率: 60 Hz )");
+    EXPECT_EQ(ValueOf(monitors, "Gamma"), "<none>");
+
+    // Graphics: a name of two characters is not shown.
+    stores.g_VideoCardParams[1].name.Set("AB");
+    stores.g_VideoCardParams[1].memory.Set("1 GB");
+    const CategoryView graphics = RenderCategory(Category::Graphics, stores);
+    const auto graphicsLabels = Labels(graphics);
+    EXPECT_EQ(std::count(graphicsLabels.begin(), graphicsLabels.end(), "主显卡"), 1);
+    EXPECT_EQ(ValueOf(graphics, "显卡"), "<none>");
+    EXPECT_FALSE(graphics.rows.back().IsSeparator()) << "a list never ends in a separator";
+
+    // Network: kind 2 adds no rows but asks for a logo; " / " splits the maker off.
+    stores.g_NetCardParams[1].kind = 2;
+    stores.g_NetCardParams[1].name.Set("Odd adapter / Maker");
+    const CategoryView network = RenderCategory(Category::Network, stores);
+    EXPECT_EQ(Labels(network), (std::vector<std::string>{"网卡", "制造商"}));
+    EXPECT_EQ(ValueOf(network, "网卡"), "RTL8125 2.5GbE Controller");
+    EXPECT_EQ(network.logos.size(), 2u);
+
+    // Optical: a model code before the vendor name asks for no logo.
+    stores.g_OpticalParams[1].productName.Set("DVD-RW AD-7200S");
+    const CategoryView optical = RenderCategory(Category::Optical, stores);
+    EXPECT_EQ(optical.logos.size(), 1u);
+    EXPECT_EQ(ValueOf(optical, "刻录能力"), "DVD±R/CD-R");
+}
+
+TEST(CategoryRenderers, BatteryHealthAndOtherHardwareOfALaptop) {
+    FilledStores laptop("laptop.json");
+    HardwareStores& stores = laptop.Stores();
+    stores.g_BatteryParams.productName.Set(" UnKnown SMP UNKNOWN ");
+    const CategoryView battery = RenderCategory(Category::Battery, stores);
+    EXPECT_EQ(ValueOf(battery, "产品"), "SMP");
+    EXPECT_EQ(ValueOf(battery, "完全充电容量"), "50160 mWh");
+    EXPECT_EQ(ValueOf(battery, "出厂设计容量"), "57000 mWh");
+    stores.g_BatteryParams.designCapacity = 0;
+    EXPECT_EQ(ValueOf(RenderCategory(Category::Battery, stores), "出厂设计容量"), "<none>");
+
+    const CategoryView health = RenderCategory(Category::Health, stores);
+    EXPECT_EQ(ValueOf(health, "电池损耗"), "12%") << "a battery adds its rows after a separator";
+    EXPECT_EQ(ValueOf(health, "光驱制造日期"), "<none>");
+
+    const CategoryView other = RenderCategory(Category::Other, stores);
+    EXPECT_EQ(Labels(other), (std::vector<std::string>{"键盘", "鼠标", "", "摄像头"}));
+}
+
+TEST(CategoryRenderers, VendorStripSuppressesConsecutiveRepeatsAndHasFourSlots) {
+    const VendorLookup lookup{
+        [](std::string_view text) { return std::string(text.substr(0, text.find(' '))); },
+        [](std::string_view key) { return "http://" + std::string(key) + ".example"; },
+        [](std::string_view key) { return key != "Nologo"; },
+    };
+    const std::vector<VendorLogoRequest> requests{
+        {"WD one", "硬盘品牌", false},   {"WD two", "硬盘品牌", false},   {"Kingston", "内存品牌", true},
+        {"WD three", "硬盘品牌", false}, {"Nologo x", "声卡品牌", false}, {"Intel x", "网卡品牌", false},
+        {"Dell x", "显示器品牌", false}, {"Acer x", "显示器品牌", false},
+    };
+    const auto slots = PlaceVendorLogos(requests, lookup);
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_EQ(slots[0], (LogoSlot{1, "WD", "http://WD.example", "硬盘品牌"}));
+    EXPECT_EQ(slots[1].key, "Kingston");
+    EXPECT_EQ(slots[2].key, "WD") << "only consecutive repeats are suppressed";
+    EXPECT_EQ(slots[3], (LogoSlot{4, "Intel", "http://Intel.example", "网卡品牌"})) << "no picture: no slot";
+}
+
+TEST(CategoryRenderers, DetailReportOfADesktop) {
+    FilledStores desktop("desktop.json");
+    const auto lines =
+        DetailReportLines(desktop.Stores(), {"1.0.0.1", "2026-12-13 08:00:00", "https://tessel.example"});
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_EQ(lines.at(0), "Tessel");
+    EXPECT_TRUE(has("  软件:             Tessel 1.0.0.1"));
+    EXPECT_TRUE(has(ReportHeader("处理器")));
+    EXPECT_TRUE(has("  处理器            AMD Ryzen 7 5800X 8-Core Processor"));
+    EXPECT_TRUE(has("  设备ID            73FFh"));
+    EXPECT_TRUE(has("  CPU温度:          48 ℃"));
+    EXPECT_TRUE(has("  主板温度:         36 ℃"));
+    EXPECT_TRUE(has("  风扇转速:         1120 RPM"));
+    EXPECT_FALSE(has(ReportHeader("电池"))) << "no battery, no battery section";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const bool blank = lines[i].find_first_not_of(' ') == std::string::npos;
+        const bool previousBlank = lines[i - 1].find_first_not_of(' ') == std::string::npos;
+        EXPECT_FALSE(blank && previousBlank) << "blank lines are folded, line " << i;
+    }
+}
+
+}  // namespace
+}  // namespace tessel
