@@ -88,6 +88,16 @@ void RecordDispatcher::OnRecord(const THardwareEnvelope& envelope) {
         case RecordType::DetectionFinished:
             DetectionComplete();
             return;
+        case RecordType::Harddisks:
+        case RecordType::Battery:
+        case RecordType::Health: {
+            m_context.stores->StoreHardwareRecord(envelope);
+            const Category category = envelope.Is(RecordType::Harddisks) ? Category::Disks
+                                      : envelope.Is(RecordType::Battery) ? Category::Battery
+                                                                         : Category::Health;
+            windows.RedrawCategory(category);
+            return;
+        }
         default:
             // The hardware records, the disk-health reply (handed to its waiting requester) and
             // the types the stores ignore.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/GlobalState.h"
+#include "hardware/CategoryRenderers.h"
 #include "service/HardwareEnvelope.h"
 #include "service/HardwareStores.h"
 #include "service/TCoreControlThread.h"
@@ -35,6 +36,8 @@ public:
     virtual void ShowDetectionResults() = 0;
     /// Opens the start page asked for on the command line or by a second instance.
     virtual void OpenStartPage() = 0;
+    /// A disk, battery or health record arrived: the page redraws that category when it shows it.
+    virtual void RedrawCategory(Category category) = 0;
 };
 
 /// The messages of the failure statuses ("%s" is the product name).

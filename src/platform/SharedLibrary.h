@@ -37,6 +37,9 @@ public:
         return std::bit_cast<Function*>(Symbol(name));
     }
 
+    /// The loader's handle of the library, for a library whose contract takes a module handle.
+    void* Handle() const { return m_handle; }
+
     /// The path it was loaded from (absolute).
     const std::filesystem::path& Path() const { return m_path; }
 

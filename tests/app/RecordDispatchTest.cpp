@@ -17,6 +17,7 @@ public:
     void HideAfterSplash() override { ++splashHides; }
     void ShowDetectionResults() override { ++results; }
     void OpenStartPage() override { ++startPages; }
+    void RedrawCategory(Category category) override { redrawn.push_back(category); }
 
     std::vector<std::string> failures;
     std::vector<bool> uiCalls;
@@ -26,6 +27,7 @@ public:
     int splashHides = 0;
     int results = 0;
     int startPages = 0;
+    std::vector<Category> redrawn;
 };
 
 THardwareEnvelope Envelope(RecordType type, std::vector<std::uint8_t> bytes = {}) {
@@ -127,6 +129,14 @@ TEST_F(RecordDispatchTest, ProgressOpensTheProgressWindowOnlyWhenNothingElseHold
     progress();
     EXPECT_EQ(m_windows.progressRuns, 1);
     EXPECT_EQ(m_windows.uiCalls, (std::vector<bool>{false, true})) << "locked while it shows, unlocked after";
+}
+
+TEST_F(RecordDispatchTest, DiskBatteryAndHealthRecordsRedrawTheirCategory) {
+    m_dispatcher->OnHardwareRecord(Envelope(RecordType::Harddisks, std::vector<std::uint8_t>(sizeof(THarddiskTable))));
+    m_dispatcher->OnHardwareRecord(Envelope(RecordType::Cpu, std::vector<std::uint8_t>(sizeof(TCpuParams))));
+    m_dispatcher->OnHardwareRecord(Envelope(RecordType::Battery, std::vector<std::uint8_t>(sizeof(TBatteryParams))));
+    m_dispatcher->OnHardwareRecord(Envelope(RecordType::Health, std::vector<std::uint8_t>(sizeof(THealthParams))));
+    EXPECT_EQ(m_windows.redrawn, (std::vector<Category>{Category::Disks, Category::Battery, Category::Health}));
 }
 
 TEST_F(RecordDispatchTest, NotBusyAfterARestartedServiceAsksForTheRescan) {

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include <QApplication>
-#include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include "app/GlobalState.h"
 #include "app/gui/Fonts.h"
@@ -84,10 +84,11 @@ TEST_F(ServiceLinkGui, DetectionReachesTheWindowAndExitStopsTheServiceWhenAsked)
         {
             QtMessagePump pump;
             platform::WindowDirectory directory(pump.Loop());
-            TFormMain form(directory, {"report"}, std::nullopt, Setup(autoExit));
+            TFormMain form(directory, std::nullopt, Setup(autoExit));
             form.StartDetection();
-            auto* text = form.findChild<QPlainTextEdit*>();
-            ASSERT_TRUE(PumpUntil([&] { return text->toPlainText().contains("Replay Processor 3000"); }));
+            auto* rows = form.findChild<QTreeWidget*>();
+            ASSERT_TRUE(
+                PumpUntil([&] { return !rows->findItems("Replay Processor 3000", Qt::MatchExactly, 1).isEmpty(); }));
             EXPECT_TRUE(m_state.detectionComplete);
             EXPECT_EQ(form.Stores().g_SensorValues[0], 45);
             form.close();

@@ -16,6 +16,10 @@ void InstallProgramFonts() {
         if (families.contains(candidate, Qt::CaseInsensitive)) installed << candidate;
     }
     if (installed.isEmpty()) return;
+    // WenQuanYi Micro Hei lists letter-like symbols ("℃", "Ⅹ") in its character map but draws them
+    // empty: a Latin face that has them goes first, the CJK face takes the Chinese text.
+    if (installed.front() == "WenQuanYi Micro Hei" && families.contains("DejaVu Sans"))
+        installed.prepend("DejaVu Sans");
     for (const char* name : {"宋体", "微软雅黑", "SimSun", "Microsoft YaHei"}) {
         QFont::insertSubstitutions(QString::fromUtf8(name), installed);
     }

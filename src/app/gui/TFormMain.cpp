@@ -5,18 +5,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/InstanceHandOver.h"
 #include "app/ServiceLinkFacilities.h"
+#include "app/UrlOpener.h"
+#include "app/WebSearch.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
-#include "hardware/ReportText.h"
+#include "hardware/gui/TFrameHardware.h"
 
 namespace tessel {
 namespace {
@@ -26,8 +28,8 @@ constexpr QRgb kBackground = qRgb(0x23, 0x43, 0x74);
 
 }  // namespace
 
-TFormMain::TFormMain(platform::WindowDirectory& directory, const std::vector<std::string>& reportLines,
-                     std::optional<StartPage> startPage, ServiceLinkSetup link, QWidget* parent)
+TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPage> startPage, ServiceLinkSetup link,
+                     QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint),
       m_directory(directory),
       m_startPage(startPage),
@@ -64,39 +66,90 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, const std::vector<std
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     layout->addLayout(banner);
 
-    auto* text = new QPlainTextEdit(this);
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The report pads by code-page bytes: a fixed-pitch face whose Chinese characters are two
-    // columns wide keeps its columns straight.
-    QFont fixed(QString::fromUtf8("WenQuanYi Micro Hei Mono"));
-    fixed.setStyleHint(QFont::Monospace);
-    fixed.setPixelSize(13);
-    text->setFont(fixed);
-    for (const auto& line : reportLines) m_startupReport += QString::fromStdString(line) + '\n';
-    text->setPlainText(m_startupReport);
-    layout->addWidget(text);
-    m_text = text;
-
     m_handle = m_directory.CreateWindow("TFormMain", MainWindowCaption(),
                                         [this](platform::WindowMessage& message) { return WndProc(message); });
 
-    // The service link: the stores, the controller (created suspended) and the dispatcher.
+    // The service link: the stores, the hardware page, the controller (created suspended) and the
+    // dispatcher.
     platform::MessageLoop& loop = m_directory.Loop();
     m_stores = std::make_unique<HardwareStores>(loop);
-    TCoreControlThread::Context context;
-    context.loop = &loop;
-    context.directory = &m_directory;
-    context.programFolder = m_link.programFolder;
-    context.setupPath = InstalledSetupPath;
-    context.startService = StartServiceProcess;
-    m_controller = std::make_unique<TCoreControlThread>(std::move(context));
-    m_controller->SetOwnerWindow(m_handle);
+    TFrameHardware::Context page;
+    page.stores = m_stores.get();
+    page.loop = &loop;
+    page.programFolder = m_link.programFolder;
+    page.thresholds = [this] {
+        SettingsStore settings(m_link.settings);
+        return SensorThresholds{
+            settings.ReadInteger(SettingId::CPUWarnning), settings.ReadInteger(SettingId::GPUWarnning),
+            settings.ReadInteger(SettingId::HardDiskWarnning), settings.ReadInteger(SettingId::MotherboardWarnning)};
+    };
+    page.search = [this](const std::string& text) {
+        OpenUrl(WebSearchUrl(text, m_link.state->chineseUi), m_link.state->browserPath);
+    };
+    page.openUrl = [this](const std::string& address) {
+        if (address.find("http://") != std::string::npos || address.find("https://") != std::string::npos) {
+            OpenUrl(address, m_link.state->browserPath);
+        } else {
+            OpenUrl(WebSearchUrl(address, m_link.state->chineseUi), m_link.state->browserPath);
+        }
+    };
+    m_page = new TFrameHardware(std::move(page), this);
+    auto* pageArea = new QWidget(this);
+    pageArea->setAutoFillBackground(true);
+    QPalette pagePalette = pageArea->palette();
+    pagePalette.setColor(QPalette::Window, Qt::white);
+    pageArea->setPalette(pagePalette);
+    auto* pageLayout = new QVBoxLayout(pageArea);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(m_page);
+    layout->addWidget(pageArea, 1);
+    m_stores->SetHardwarePage(m_page->Handle());
+    connect(m_page, &TFrameHardware::RescanRequested, this, &TFormMain::Rescan);
+
+    m_controller = MakeController();
     m_dispatcher = std::make_unique<RecordDispatcher>(RecordDispatcher::Context{
         m_link.state, m_stores.get(), this, [this] { return m_controller.get(); },
         [this] { return SettingsStore(m_link.settings).ReadDate(SettingId::LastDetectDate); }});
     m_progress = new TFrmProgress(
         loop, [this](const THardwareEnvelope& envelope) { m_dispatcher->OnHardwareRecord(envelope); }, this);
+}
+
+std::unique_ptr<TCoreControlThread> TFormMain::MakeController() {
+    TCoreControlThread::Context context;
+    context.loop = &m_directory.Loop();
+    context.directory = &m_directory;
+    context.programFolder = m_link.programFolder;
+    context.setupPath = InstalledSetupPath;
+    context.startService = StartServiceProcess;
+    auto controller = std::make_unique<TCoreControlThread>(std::move(context));
+    controller->SetOwnerWindow(m_handle);
+    return controller;
+}
+
+void TFormMain::Rescan() {
+    if (!m_controller) return;
+    m_stores->ResetHardwareStores();
+    m_page->ShowPlaceholders();
+    SetUiEnabled(false);
+    if (m_controller->IsServiceReady()) {
+        m_controller->RequestRescan();
+        return;
+    }
+    // The service had gone: start it, then a new link asks for the detection once it is free.
+    bool ready = false;
+    for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
+        ready = m_controller->StartService();
+        if (!ready) QThread::msleep(500);
+    }
+    if (!ready) {
+        ShowFailureAndClose(FailureMessage(EnvelopeStatus::ServiceNotStarted));
+        return;
+    }
+    m_controller->Terminate();
+    m_controller->WaitFor();
+    m_controller = MakeController();
+    m_controller->SetRescanPending(true);
+    m_controller->Resume();
 }
 
 TFormMain::~TFormMain() {
@@ -129,8 +182,7 @@ void TFormMain::ShowFailureAndClose(const std::string& message) {
 }
 
 void TFormMain::SetUiEnabled(bool enabled) {
-    // The pages come with their subsystems; until then the report area is what there is to lock.
-    if (m_text != nullptr) m_text->setEnabled(enabled);
+    if (m_page != nullptr) m_page->setEnabled(enabled);
 }
 
 bool TFormMain::ProgressWindowOwnsRecords() const {
@@ -153,26 +205,11 @@ void TFormMain::HideAfterSplash() {
 }
 
 void TFormMain::ShowDetectionResults() {
-    // Until the hardware page exists the report area lists what the detection found.
-    const TSummaryParams& summary = m_stores->g_SummaryParams;
-    const std::pair<const char*, std::string> rows[] = {
-        {"电脑型号", summary.computerModel.Text()},
-        {"操作系统", summary.operatingSystem.Text()},
-        {"处理器", summary.processor.Text()},
-        {"主板", summary.motherboard.Text()},
-        {"内存", summary.memory.Text()},
-        {"主硬盘", summary.mainDisk.Text()},
-        {"显卡", summary.graphicsCard.Text()},
-        {"显示器", summary.monitor.Text()},
-        {"光驱", summary.opticalDrive.Text()},
-        {"声卡", summary.soundDevice.Text()},
-        {"网卡", summary.networkAdapter.Text()},
-    };
-    QString content = QString::fromStdString(ReportHeader("硬件概览")) + '\n';
-    for (const auto& [label, value] : rows) {
-        if (!value.empty()) content += QString::fromStdString(ReportRow(label, value)) + '\n';
-    }
-    m_text->setPlainText(content + '\n' + m_startupReport);
+    m_page->ShowDetectionResults(m_dispatcher->LastDetectionDate());
+}
+
+void TFormMain::RedrawCategory(Category category) {
+    m_page->RedrawCategory(category);
 }
 
 void TFormMain::OpenStartPage() {

@@ -18,10 +18,9 @@
 #include "service/TCoreControlThread.h"
 #include "settings/SettingsStore.h"
 
-class QPlainTextEdit;
-
 namespace tessel {
 
+class TFrameHardware;
 class TFrmProgress;
 
 /// What the main window needs to run the hardware detection.
@@ -34,13 +33,14 @@ struct ServiceLinkSetup {
 class TFormMain : public QWidget, private DispatchWindows {
     Q_OBJECT
 public:
-    TFormMain(platform::WindowDirectory& directory, const std::vector<std::string>& reportLines,
-              std::optional<StartPage> startPage, ServiceLinkSetup link, QWidget* parent = nullptr);
+    TFormMain(platform::WindowDirectory& directory, std::optional<StartPage> startPage, ServiceLinkSetup link,
+              QWidget* parent = nullptr);
     ~TFormMain() override;
 
     /// Starts the first hardware detection (the controller was created suspended).
     void StartDetection();
     const HardwareStores& Stores() const { return *m_stores; }
+    TFrameHardware* HardwarePage() const { return m_page; }
 
     /// The page to open once detection completes (from "/page=" or a second instance).
     std::optional<StartPage> StartPageRequest() const { return m_startPage; }
@@ -57,6 +57,8 @@ protected:
 private:
     std::int64_t WndProc(platform::WindowMessage& message);
     void StopServiceLink();
+    std::unique_ptr<TCoreControlThread> MakeController();
+    void Rescan();
 
     // DispatchWindows
     void ShowFailureAndClose(const std::string& message) override;
@@ -67,14 +69,14 @@ private:
     void HideAfterSplash() override;
     void ShowDetectionResults() override;
     void OpenStartPage() override;
+    void RedrawCategory(Category category) override;
 
     platform::WindowDirectory& m_directory;
     platform::WindowHandle m_handle = 0;
     std::optional<StartPage> m_startPage;
     QPoint m_dragOffset;
     ServiceLinkSetup m_link;
-    QPlainTextEdit* m_text = nullptr;
-    QString m_startupReport;
+    TFrameHardware* m_page = nullptr;
     std::unique_ptr<HardwareStores> m_stores;
     std::unique_ptr<TCoreControlThread> m_controller;
     std::unique_ptr<RecordDispatcher> m_dispatcher;

@@ -1,0 +1,97 @@
+#pragma once
+// The hardware page: the category list, the detail list of the chosen category with its heading
+// and current temperature, the feature checks, the date of the last detection with the rescan
+// button, the vendor-logo strip and the live status gauges (redrawn on every sensor sample).
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "hardware/CategoryRenderers.h"
+#include "hardware/HardwarePageModel.h"
+#include "hardware/VendorLibraries.h"
+#include "platform/MessageLoop.h"
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tessel {
+
+class TFrameHardware : public QWidget {
+    Q_OBJECT
+public:
+    struct Context {
+        HardwareStores* stores = nullptr;
+        platform::MessageLoop* loop = nullptr;
+        std::filesystem::path programFolder;
+        std::function<SensorThresholds()> thresholds;
+        /// A web search for a clicked summary value.
+        std::function<void(const std::string& text)> search;
+        /// Opens a vendor's web address.
+        std::function<void(const std::string& address)> openUrl;
+    };
+
+    explicit TFrameHardware(Context context, QWidget* parent = nullptr);
+    ~TFrameHardware() override;
+
+    /// Receives the refresh message after every sensor sample.
+    platform::WindowHandle Handle() const { return m_handle; }
+
+    /// The detection is complete: the list is rebuilt for what was found, the summary shown.
+    void ShowDetectionResults(std::chrono::year_month_day lastDetection);
+    /// Back to the placeholders while a new detection runs.
+    void ShowPlaceholders();
+    /// Redraws the current category (a disk, battery or health record arrived while it is shown).
+    void RedrawCategory(Category category);
+    Category CurrentCategory() const { return m_current; }
+    /// `g_SensorStatusText`: the tray tooltip reads it.
+    const std::string& SensorStatusText() const { return m_statusText; }
+
+signals:
+    void RescanRequested();
+
+private:
+    std::int64_t WndProc(platform::WindowMessage& message);
+    void ShowCurrentCategory();
+    void ShowRows(const CategoryView& view);
+    void ShowLogos(const CategoryView& view);
+    void RefreshStatus();
+    void OnItemClicked(QTreeWidgetItem* item, int column);
+
+    Context m_context;
+    platform::WindowHandle m_handle = 0;
+    VendorLibraries m_vendors;
+    Category m_current = Category::Summary;
+    bool m_detected = false;
+    std::chrono::year_month_day m_lastDetection{};
+    std::string m_statusText;
+
+    QListWidget* m_categories = nullptr;
+    QLabel* m_heading = nullptr;
+    QLabel* m_headingTemperature = nullptr;
+    QTreeWidget* m_rows = nullptr;
+    std::array<QLabel*, 5> m_features{};
+    QLabel* m_dateLine = nullptr;
+    QPushButton* m_rescan = nullptr;
+    struct LogoWidgets {
+        QLabel* picture = nullptr;
+        QLabel* caption = nullptr;
+        std::string address;
+    };
+    std::array<LogoWidgets, 4> m_logos{};
+    struct GaugeWidgets {
+        QLabel* caption = nullptr;
+        QProgressBar* bar = nullptr;
+        QLabel* value = nullptr;
+        QLabel* failure = nullptr;
+    };
+    std::array<GaugeWidgets, 5> m_gauges{};
+};
+
+}  // namespace tessel
