@@ -25,6 +25,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
+#include "platform/FileVersion.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessInit.h"
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
 
     tessel::GlobalState state;
     state.splashArgument = arguments.splash;
+    state.programVersion = tessel::platform::FileVersion(folder / "Tessel");
+    state.versionStatusText =
+        tessel::FormatVersionStatusText(state.programVersion, tessel::platform::FileVersion(folder / "Kestrix0.dll"));
     const auto osInfo = tessel::TWomOSInfo::Create(tessel::LoadOsProfile(), tessel::PlatformComponentSources(), &state);
 
     QApplication application(argc, argv);

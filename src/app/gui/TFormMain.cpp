@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -19,6 +21,7 @@
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
 #include "hardware/gui/TFrameHardware.h"
+#include "ui/TKXSwitchButton.h"
 
 namespace tessel {
 namespace {
@@ -44,28 +47,52 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     setPalette(palette);
     setAutoFillBackground(true);
 
+    setWindowIcon(QIcon(":/skin/MAINICON.png"));
     auto* layout = new QVBoxLayout(this);
-    auto* banner = new QHBoxLayout();
-    auto* title = new QLabel("Tessel", this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(22);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setStyleSheet("color: white;");
-    banner->addWidget(title);
-    banner->addStretch();
-    auto* minimise = new QPushButton(QString::fromUtf8("—"), this);
-    auto* close = new QPushButton(QString::fromUtf8("×"), this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The banner, with the window's own minimise and close buttons on it.
+    auto* banner = new QLabel(this);
+    banner->setPixmap(QPixmap(":/skin/topbanner.png"));
+    banner->setFixedSize(800, 64);
+    auto* bannerButtons = new QHBoxLayout(banner);
+    bannerButtons->setContentsMargins(0, 4, 6, 0);
+    bannerButtons->addStretch();
+    auto* minimise = new QPushButton(QString::fromUtf8("—"), banner);
+    auto* close = new QPushButton(QString::fromUtf8("×"), banner);
     for (auto* button : {minimise, close}) {
         button->setFixedSize(28, 24);
         button->setFlat(true);
-        button->setStyleSheet("color: white; font-size: 16px;");
-        banner->addWidget(button);
+        button->setStyleSheet("color: white; font-size: 16px; border: none;");
+        bannerButtons->addWidget(button, 0, Qt::AlignTop);
     }
     connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    layout->addLayout(banner);
+    layout->addWidget(banner);
 
+    // The page tabs: the hardware page is here; the others come with their subsystems and are
+    // disabled until then.
+    auto* tabs = new QHBoxLayout();
+    tabs->setContentsMargins(10, 0, 10, 0);
+    tabs->setSpacing(2);
+    for (const char* caption :
+         {"硬件检测", "温度监测", "性能测试", "节能降温", "新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
+        auto* tab = new TKXSwitchButton(this);
+        tab->SetResName(TKXSwitchButton::NormalOn, "tab_normal");
+        tab->SetResName(TKXSwitchButton::NormalOff, "tab_normal");
+        tab->SetResName(TKXSwitchButton::NormalOnHover, "tab_hover");
+        tab->SetResName(TKXSwitchButton::NormalOffHover, "tab_hover");
+        tab->SetResName(TKXSwitchButton::NormalDown, "tab_down");
+        tab->SetResName(TKXSwitchButton::Disabled, "tab_disabled");
+        tab->SetCaption(QString::fromUtf8(caption));
+        const bool built = std::string_view(caption) == "硬件检测";
+        tab->SetState(built ? 4 : 5);
+        tab->SetFontColor(built ? QColor(kBackground) : QColor(255, 255, 255, 110));
+        tabs->addWidget(tab);
+    }
+    tabs->addStretch();
+    layout->addLayout(tabs);
     m_handle = m_directory.CreateWindow("TFormMain", MainWindowCaption(),
                                         [this](platform::WindowMessage& message) { return WndProc(message); });
 
@@ -103,6 +130,11 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(m_page);
     layout->addWidget(pageArea, 1);
+
+    // The status line: the versions.
+    auto* status = new QLabel(QString::fromStdString(m_link.state->versionStatusText), this);
+    status->setStyleSheet("color: #cfd8e6; padding: 3px 10px;");
+    layout->addWidget(status);
     m_stores->SetHardwarePage(m_page->Handle());
     connect(m_page, &TFrameHardware::RescanRequested, this, &TFormMain::Rescan);
 

@@ -1,8 +1,10 @@
 #include "app/gui/TFrmProgress.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -29,8 +31,15 @@ TFrmProgress::TFrmProgress(platform::MessageLoop& loop, std::function<void(const
     auto* cancel = new QLabel(QString::fromUtf8("<a href=\"#\">取消测试</a>"), this);
     cancel->setAlignment(Qt::AlignRight);
     connect(cancel, &QLabel::linkActivated, this, &TFrmProgress::CancelRequested);
-    layout->addWidget(m_status);
-    layout->addWidget(m_description);
+    auto* top = new QHBoxLayout();
+    auto* logo = new QLabel(this);
+    logo->setPixmap(QPixmap(":/skin/progresstessel.png"));
+    top->addWidget(logo);
+    auto* texts = new QVBoxLayout();
+    texts->addWidget(m_status);
+    texts->addWidget(m_description);
+    top->addLayout(texts, 1);
+    layout->addLayout(top);
     layout->addWidget(m_bar);
     layout->addWidget(cancel);
     m_handle = m_loop.CreateWindow([this](platform::WindowMessage& message) { return WndProc(message); });
