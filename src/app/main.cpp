@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
     }
     tessel::QtMessagePump pump;
     tessel::platform::WindowDirectory directory(pump.Loop());
+    state.closeToTray = tessel::SettingsStore(tessel::ProgramSettingsContext(folder, osInfo.majorVersion))
+                            .ReadBool(tessel::SettingId::CloseToTask);
     tessel::ServiceLinkSetup link;
     link.state = &state;
     link.programFolder = folder;

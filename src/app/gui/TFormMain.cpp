@@ -5,14 +5,17 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "app/InstanceHandOver.h"
+#include "app/ProductInfo.h"
 #include "app/ServiceLinkFacilities.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
@@ -59,16 +62,22 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     auto* bannerButtons = new QHBoxLayout(banner);
     bannerButtons->setContentsMargins(0, 4, 6, 0);
     bannerButtons->addStretch();
+    auto* options = new QPushButton(QString::fromUtf8("≡"), banner);
+    options->setObjectName("btnOption");
     auto* minimise = new QPushButton(QString::fromUtf8("—"), banner);
     auto* close = new QPushButton(QString::fromUtf8("×"), banner);
-    for (auto* button : {minimise, close}) {
+    for (auto* button : {options, minimise, close}) {
         button->setFixedSize(28, 24);
         button->setFlat(true);
         button->setStyleSheet("color: white; font-size: 16px; border: none;");
         bannerButtons->addWidget(button, 0, Qt::AlignTop);
     }
     connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, &TFormMain::CloseOrHide);
+    CreateMenus();
+    connect(options, &QPushButton::clicked, this, [this, options] {
+        if (!m_link.state->busy) m_mainMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
+    });
     layout->addWidget(banner);
 
     // The page tabs: the hardware page is here; the others come with their subsystems and are
@@ -144,6 +153,50 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
         [this] { return SettingsStore(m_link.settings).ReadDate(SettingId::LastDetectDate); }});
     m_progress = new TFrmProgress(
         loop, [this](const THardwareEnvelope& envelope) { m_dispatcher->OnHardwareRecord(envelope); }, this);
+}
+
+void TFormMain::CreateMenus() {
+    m_mainMenu = new QMenu(this);
+    // The options, the update check and the advanced tools come with their subsystems.
+    for (const char* caption : {"设置", "检查更新", "高级工具"})
+        m_mainMenu->addAction(QString::fromUtf8(caption))->setEnabled(false);
+    m_mainMenu->addSeparator();
+    const std::string site = "https://" + std::string(kSiteHost) + "/";
+    connect(m_mainMenu->addAction(QString::fromUtf8("官方网站")), &QAction::triggered, this,
+            [this, site] { OpenUrl(site, m_link.state->browserPath); });
+    connect(m_mainMenu->addAction(QString::fromUtf8("隐私保护")), &QAction::triggered, this,
+            [this, site] { OpenUrl(site + "privacy", m_link.state->browserPath); });
+    connect(m_mainMenu->addAction(QString::fromUtf8("关于我们")), &QAction::triggered, this, [this] {
+        ShowMessageBox(*m_link.state, "Tessel " + m_link.state->programVersion + "\r" + m_link.state->versionStatusText,
+                       true, this);
+    });
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    m_tray = new QSystemTrayIcon(QIcon(":/skin/TrayIcon.png"), this);
+    m_tray->setToolTip("Tessel");
+    auto* trayMenu = new QMenu(this);
+    trayMenu->addActions(m_mainMenu->actions());
+    trayMenu->addSeparator();
+    connect(trayMenu->addAction(QString::fromUtf8("退出")), &QAction::triggered, this, [this] {
+        m_exiting = true;
+        close();
+    });
+    m_tray->setContextMenu(trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            m_link.state->SetMinimizedToTray(false);
+            RestoreWindow();
+        }
+    });
+    m_tray->show();
+}
+
+void TFormMain::CloseOrHide() {
+    if (m_link.state->closeToTray && m_tray != nullptr && !m_exiting) {
+        HideToTray(*this, *m_link.state);
+        return;
+    }
+    close();
 }
 
 std::unique_ptr<TCoreControlThread> TFormMain::MakeController() {

@@ -18,6 +18,9 @@
 #include "service/TCoreControlThread.h"
 #include "settings/SettingsStore.h"
 
+class QMenu;
+class QSystemTrayIcon;
+
 namespace tessel {
 
 class TFrameHardware;
@@ -59,6 +62,9 @@ private:
     void StopServiceLink();
     std::unique_ptr<TCoreControlThread> MakeController();
     void Rescan();
+    void CreateMenus();
+    // The close button: into the notification area when so configured and there is one.
+    void CloseOrHide();
 
     // DispatchWindows
     void ShowFailureAndClose(const std::string& message) override;
@@ -77,6 +83,9 @@ private:
     QPoint m_dragOffset;
     ServiceLinkSetup m_link;
     TFrameHardware* m_page = nullptr;
+    QMenu* m_mainMenu = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    bool m_exiting = false;
     std::unique_ptr<HardwareStores> m_stores;
     std::unique_ptr<TCoreControlThread> m_controller;
     std::unique_ptr<RecordDispatcher> m_dispatcher;
