@@ -69,7 +69,6 @@ void RecordDispatcher::OnRecord(const THardwareEnvelope& envelope) {
                 !m_detectionUiLock) {
                 windows.SetUiEnabled(false);
                 windows.RunProgressWindow();
-                windows.SetUiEnabled(true);
             }
             return;
         case RecordType::SensorSample:

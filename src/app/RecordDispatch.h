@@ -26,8 +26,9 @@ public:
     virtual void SetUiEnabled(bool enabled) = 0;
     /// True while the progress window receives the reports.
     virtual bool ProgressWindowOwnsRecords() const = 0;
-    /// Makes the progress window the reports' owner, resets it and shows it modally; returns once
-    /// it has closed (the reports go back to the main window then).
+    /// Makes the progress window the reports' owner at once, resets it and shows it modally; when it
+    /// closes the reports go back to the main window and the UI is unlocked. The modal loop may
+    /// start after this call returns (it must not run inside the handler of a report).
     virtual void RunProgressWindow() = 0;
     virtual void ShowInformation(const std::string& text) = 0;
     /// After a detection of a "-splash" start: hides the main window in the tray and makes it opaque.

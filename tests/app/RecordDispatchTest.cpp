@@ -128,7 +128,7 @@ TEST_F(RecordDispatchTest, ProgressOpensTheProgressWindowOnlyWhenNothingElseHold
     m_windows.progressOwns = false;
     progress();
     EXPECT_EQ(m_windows.progressRuns, 1);
-    EXPECT_EQ(m_windows.uiCalls, (std::vector<bool>{false, true})) << "locked while it shows, unlocked after";
+    EXPECT_EQ(m_windows.uiCalls, std::vector<bool>{false}) << "locked while it shows (the window unlocks it)";
 }
 
 TEST_F(RecordDispatchTest, DiskBatteryAndHealthRecordsRedrawTheirCategory) {

@@ -58,12 +58,19 @@ TEST(TFrmProgressGui, FollowsTheStagesForwardsTheRestAndClosesWhenTheServiceIsFr
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &progress, &QDialog::reject);
     guard.start(20000);
+    progress.Prepare();
     progress.RunModal();
     EXPECT_TRUE(guard.isActive()) << "the window closed on the service's 254";
     EXPECT_EQ(forwarded, std::vector<std::int32_t>{5});
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(statuses[0], QString::fromUtf8("Tessel正在检测温度传感器")) << "stage 6 keeps the text of stage 4";
     EXPECT_EQ(bar[0], 6);
+
+    // The service was free again before the window could show: it does not show at all.
+    progress.Prepare();
+    progress.HandleRecord(THardwareEnvelope(RecordType::ServiceNotBusy, std::vector<std::uint8_t>{}));
+    progress.RunModal();
+    EXPECT_FALSE(progress.isVisible());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -92,6 +93,35 @@ TEST_F(TFrameHardwareGui, PlaceholdersThenTheDetectedMachine) {
     bool gaugeShown = false;
     for (auto* label : page.findChildren<QLabel*>()) gaugeShown |= label->text() == QString::fromUtf8("55 ℃");
     EXPECT_TRUE(gaugeShown);
+}
+
+TEST_F(TFrameHardwareGui, VendorLogosOfADesktop) {
+    TFrameHardware page(Context());
+    Fill("desktop.json");
+    page.ShowDetectionResults(
+        std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{1}});
+    auto* categories = page.findChild<QListWidget*>();
+    categories->setCurrentItem(categories->findItems(QString::fromUtf8("硬盘信息"), Qt::MatchExactly).at(0));
+    // Two disks of two makers: two logos with their captions, from the vendor libraries.
+    QStringList captions;
+    int pictures = 0;
+    for (auto* label : page.findChildren<QLabel*>()) {
+        if (label->text() == QString::fromUtf8("硬盘品牌")) captions << label->text();
+        if (!label->pixmap().isNull()) ++pictures;
+    }
+    EXPECT_EQ(captions.size(), 2);
+    EXPECT_EQ(pictures, 2);
+    // Pictures of the page for people to look at, when asked for.
+    if (const char* folder = std::getenv("TESSEL_SCREENSHOT_DIR")) {
+        page.resize(780, 470);
+        page.grab().save(QString::fromUtf8(folder) + "/hardware-disks.png");
+        categories->setCurrentItem(categories->findItems(QString::fromUtf8("显卡信息"), Qt::MatchExactly).at(0));
+        page.grab().save(QString::fromUtf8(folder) + "/hardware-graphics.png");
+        categories->setCurrentItem(categories->findItems(QString::fromUtf8("内存信息"), Qt::MatchExactly).at(0));
+        page.grab().save(QString::fromUtf8(folder) + "/hardware-memory.png");
+        categories->setCurrentItem(categories->findItems(QString::fromUtf8("主板信息"), Qt::MatchExactly).at(0));
+        page.grab().save(QString::fromUtf8(folder) + "/hardware-board.png");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/InstanceHandOver.h"
@@ -275,9 +276,17 @@ bool TFormMain::ProgressWindowOwnsRecords() const {
 }
 
 void TFormMain::RunProgressWindow() {
+    // Reports go to the progress window from now on. Its modal loop starts from Qt's own loop,
+    // not inside this report's handler: a loop nested in the message pump would hold back the
+    // pump's later wake-ups and with them the report that closes the window.
     m_controller->SetOwnerWindow(m_progress->Handle());
-    m_progress->RunModal();
-    if (m_controller) m_controller->SetOwnerWindow(m_handle);
+    m_progress->Prepare();
+    QTimer::singleShot(0, this, [this] {
+        if (!ProgressWindowOwnsRecords()) return;
+        m_progress->RunModal();
+        if (m_controller) m_controller->SetOwnerWindow(m_handle);
+        SetUiEnabled(true);
+    });
 }
 
 void TFormMain::ShowInformation(const std::string& text) {

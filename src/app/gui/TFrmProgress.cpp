@@ -50,9 +50,14 @@ TFrmProgress::~TFrmProgress() {
     m_loop.DestroyWindow(m_handle);
 }
 
-void TFrmProgress::RunModal() {
+void TFrmProgress::Prepare() {
     m_view = ProgressView{};
+    m_finished = false;
     ShowView();
+}
+
+void TFrmProgress::RunModal() {
+    if (m_finished) return;
     if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
     m_closeAllowed = false;
     exec();
@@ -77,6 +82,7 @@ void TFrmProgress::HandleRecord(const THardwareEnvelope& envelope) {
             ShowView();
             return;
         case ProgressOutcome::Closed:
+            m_finished = true;
             m_closeAllowed = true;
             accept();
             return;

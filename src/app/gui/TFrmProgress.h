@@ -24,7 +24,10 @@ public:
     ~TFrmProgress() override;
 
     platform::WindowHandle Handle() const { return m_handle; }
-    /// Resets the texts and the bar, centres it on the main window and runs it modally.
+    /// Resets the texts and the bar for a new detection (the reports may arrive before RunModal).
+    void Prepare();
+    /// Centres it on the main window and runs it modally; returns at once when the service was free
+    /// again before the window could show.
     void RunModal();
     const ProgressView& View() const { return m_view; }
     /// A report while the progress window owns them (posted to it, or to the main window before
@@ -48,6 +51,7 @@ private:
     platform::WindowHandle m_handle = 0;
     ProgressView m_view;
     bool m_closeAllowed = true;
+    bool m_finished = false;  // the 254 of this detection has arrived
     QLabel* m_status = nullptr;
     QLabel* m_description = nullptr;
     QProgressBar* m_bar = nullptr;

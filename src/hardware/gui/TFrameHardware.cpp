@@ -93,6 +93,13 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     layout->addLayout(centre, 1);
 
     auto* right = new QVBoxLayout();
+    m_machine.picture = new QLabel(this);
+    m_machine.picture->setFixedSize(100, 44);
+    m_machine.picture->setAlignment(Qt::AlignCenter);
+    m_machine.picture->installEventFilter(new LogoClick(m_machine.picture, [this] {
+        if (!m_machine.address.empty() && m_context.openUrl) m_context.openUrl(m_machine.address);
+    }));
+    right->addWidget(m_machine.picture);
     for (std::size_t i = 0; i < m_logos.size(); ++i) {
         LogoWidgets& logo = m_logos[i];
         logo.picture = new QLabel(this);
@@ -253,7 +260,23 @@ void TFrameHardware::ShowLogos(const CategoryView& view) {
         logo.picture->setToolTip({});
         logo.address.clear();
     }
-    if (m_current == Category::Summary || m_current == Category::Health) return;
+    m_machine.picture->clear();
+    m_machine.address.clear();
+    m_machine.picture->setCursor(Qt::ArrowCursor);
+    if (m_current == Category::Summary || m_current == Category::Health) {
+        // The machine's maker, worked out from the computer model.
+        const TSummaryParams& summary = m_context.stores->g_SummaryParams;
+        const std::string key = summary.computerModel.Present() ? m_vendors.KeyOf(summary.computerModel.Text()) : "";
+        const auto bytes = key.empty() ? std::vector<std::uint8_t>{} : m_vendors.Picture(key);
+        QPixmap picture;
+        if (!bytes.empty() && picture.loadFromData(bytes.data(), static_cast<uint>(bytes.size()))) {
+            m_machine.picture->setPixmap(picture);
+            m_machine.address = m_vendors.AddressOf(key);
+            m_machine.picture->setToolTip(Text(m_machine.address));
+            m_machine.picture->setCursor(Qt::PointingHandCursor);
+        }
+        return;
+    }
     for (const LogoSlot& slot : PlaceVendorLogos(view.logos, m_vendors.Lookup())) {
         LogoWidgets& logo = m_logos[static_cast<std::size_t>(slot.slot - 1)];
         const auto bytes = m_vendors.Picture(slot.key);

@@ -85,6 +85,7 @@ private:
         std::string address;
     };
     std::array<LogoWidgets, 4> m_logos{};
+    LogoWidgets m_machine;  // slot 0: the machine's maker, on the summary and the health view
     struct GaugeWidgets {
         QLabel* caption = nullptr;
         QProgressBar* bar = nullptr;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/ByteOrder.h"
+#include "engine/ReplayScript.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/Pipe.h"
@@ -14,7 +15,6 @@
 #include "platform/WindowDirectory.h"
 #include "service/HardwareRecords.h"
 #include "service/PipeServerConnection.h"
-#include "engine/ReplayScript.h"
 #include "service/RecordFields.h"
 #include "service/ServicePipeMessage.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,351 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PowerSaveLibrary.h"
+#include "platform/MessageLoop.h"
+#include "platform/WindowDirectory.h"
+#include "support/TestSupport.h"
+
+namespace tessel::powersave::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A bus daemon of the test's own, standing in for the system bus. It activates no services, so
+// nothing of the machine's starts when the engine asks for systemd or logind.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const auto config = m_dir / "bus.conf";
+        tessel::test::WriteFile(config,
+                                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                "<busconfig><type>session</type><listen>unix:path=" +
+                                    (m_dir / "bus").string() +
+                                    "</listen><auth>EXTERNAL</auth>"
+                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                    "<allow eavesdrop=\"true\"/>"
+                                    "<allow own=\"*\"/></policy></busconfig>\n");
+        const std::string configArgument = "--config-file=" + config.string();
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        const char* argv[] = {"dbus-daemon", configArgument.c_str(), "--nofork", "--print-address=3", nullptr};
+        const int spawned =
+            posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = -1;
+            close(fds[0]);
+            ADD_FAILURE() << "dbus-daemon could not be started";
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        char buffer[512];
+        while (m_address.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd fd{fds[0], POLLIN, 0};
+            if (poll(&fd, 1, 1000) <= 0) continue;
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            m_address.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(fds[0]);
+        if (const auto end = m_address.find('\n'); end != std::string::npos) m_address.resize(end);
+        EXPECT_FALSE(m_address.empty()) << "dbus-daemon printed no address";
+    }
+    ~PrivateBus() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const std::string& Address() const { return m_address; }
+
+private:
+    tessel::test::TempDir m_dir;
+    pid_t m_pid = -1;
+    std::string m_address;
+};
+
+// A power-profiles service with ActiveProfile and Profiles, served from a thread of the test.
+class FakePowerProfiles {
+public:
+    FakePowerProfiles(const std::string& address, const char* name, const char* path, std::string active)
+        : m_active(std::move(active)) {
+        m_vtable = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_WRITABLE_PROPERTY("ActiveProfile", "s", GetActive, SetActive, 0,
+                                     SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+            SD_BUS_PROPERTY("Profiles", "aa{sv}", GetProfiles, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+            SD_BUS_VTABLE_END,
+        };
+        if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, address.c_str()) < 0 ||
+            sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
+            sd_bus_add_object_vtable(m_bus, &m_slot, path, name, m_vtable.data(), this) < 0 ||
+            sd_bus_request_name(m_bus, name, 0) < 0) {
+            ADD_FAILURE() << "fake power-profiles service could not start on " << address;
+            return;
+        }
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                while (sd_bus_process(m_bus, nullptr) > 0) {}
+                sd_bus_wait(m_bus, 100'000);
+            }
+        });
+    }
+    ~FakePowerProfiles() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        sd_bus_slot_unref(m_slot);
+        sd_bus_flush_close_unref(m_bus);
+    }
+    FakePowerProfiles(const FakePowerProfiles&) = delete;
+    FakePowerProfiles& operator=(const FakePowerProfiles&) = delete;
+
+    std::string Active() {
+        std::lock_guard lock(m_mutex);
+        return m_active;
+    }
+    // Another program (or the user) switches the profile.
+    void SwitchBehindTheEngine(const std::string& profile) {
+        std::lock_guard lock(m_mutex);
+        m_active = profile;
+    }
+
+private:
+    static int GetActive(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* data,
+                         sd_bus_error*) {
+        auto* self = static_cast<FakePowerProfiles*>(data);
+        std::lock_guard lock(self->m_mutex);
+        return sd_bus_message_append(reply, "s", self->m_active.c_str());
+    }
+    static int SetActive(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* data,
+                         sd_bus_error* error) {
+        auto* self = static_cast<FakePowerProfiles*>(data);
+        const char* profile = nullptr;
+        const int result = sd_bus_message_read(value, "s", &profile);
+        if (result < 0) return result;
+        const std::string wanted(profile);
+        if (wanted != "power-saver" && wanted != "balanced" && wanted != "performance") {
+            return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "no such profile");
+        }
+        std::lock_guard lock(self->m_mutex);
+        self->m_active = wanted;
+        return 0;
+    }
+    static int GetProfiles(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                           sd_bus_error*) {
+        int result = sd_bus_message_open_container(reply, 'a', "a{sv}");
+        for (const char* profile : {"power-saver", "balanced", "performance"}) {
+            if (result >= 0) {
+                result = sd_bus_message_append(reply, "a{sv}", 2, "Driver", "s", "fake", "Profile", "s", profile);
+            }
+        }
+        return result < 0 ? result : sd_bus_message_close_container(reply);
+    }
+
+    std::mutex m_mutex;
+    std::string m_active;
+    std::vector<sd_bus_vtable> m_vtable;
+    sd_bus* m_bus = nullptr;
+    sd_bus_slot* m_slot = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct ProfileService {
+    const char* name;
+    const char* path;
+};
+constexpr ProfileService kServices[] = {
+    {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"},
+    {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
+};
+
+TEST(PowerSaveBus, SchemesSwitchTheDaemonProfileAndFinitRestoresIt) {
+    PowerSaveLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().empty());
+    for (const auto& service : kServices) {
+        SCOPED_TRACE(service.name);
+        PowerSaveMachine machine("laptop", bus.Address());
+        FakePowerProfiles daemon(bus.Address(), service.name, service.path, "performance");
+        library.PreInit();
+        ASSERT_TRUE(library.Init());
+        EXPECT_NE(library.Capabilities() & kPowerProfilesBit, 0u);
+
+        ASSERT_TRUE(library.Start(2));
+        EXPECT_EQ(daemon.Active(), "power-saver");
+        EXPECT_EQ(machine.Read(kBrightness), "480");
+        // The daemon owns the processor: neither the platform profile nor the governors are touched.
+        EXPECT_EQ(machine.Read(kPlatformProfile), "performance");
+        EXPECT_EQ(machine.Read(kPolicy0Governor), "performance");
+
+        ASSERT_TRUE(library.Start(1));
+        EXPECT_EQ(daemon.Active(), "balanced");
+        ASSERT_TRUE(library.SetCooling(1, true));
+        EXPECT_EQ(daemon.Active(), "power-saver");
+        EXPECT_EQ(library.checkScheme(), 1);
+        daemon.SwitchBehindTheEngine("performance");
+        EXPECT_EQ(library.checkScheme(), 0) << "the profile was changed behind the engine";
+
+        library.finit();
+        EXPECT_EQ(daemon.Active(), "performance");
+        EXPECT_EQ(machine.Read(kBrightness), "800");
+        EXPECT_FALSE(std::filesystem::exists(machine.NotePath()));
+    }
+}
+
+TEST(PowerSaveBus, NoteOfAKilledProcessIsAppliedAtTheNextInit) {
+    PowerSaveLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().empty());
+    PowerSaveMachine machine("laptop", bus.Address());
+    FakePowerProfiles daemon(bus.Address(), kServices[0].name, kServices[0].path, "balanced");
+    tessel::test::TempDir work;
+    const auto ready = work / "ready";
+    const auto libraryPath = std::filesystem::path(TESSEL_PROGRAM_BUILD_DIR) / "Kestrix_PowerSaveDll.dll";
+    tessel::test::PeerProcess peer("PowerSavePeer", {libraryPath.string(), ready.string()});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(tessel::test::ReadFile(ready), "started");
+    EXPECT_EQ(daemon.Active(), "power-saver");
+    EXPECT_EQ(machine.Read(kBrightness), "480");
+
+    // While the peer lives its note is its own: a second engine may not change the machine.
+    library.PreInit();
+    EXPECT_FALSE(library.Init());
+    EXPECT_EQ(daemon.Active(), "power-saver");
+    library.finit();
+
+    peer.Kill();
+    ASSERT_TRUE(std::filesystem::exists(machine.NotePath()));
+    EXPECT_EQ(daemon.Active(), "power-saver");
+    ASSERT_TRUE(library.Init());
+    EXPECT_EQ(daemon.Active(), "balanced");
+    EXPECT_EQ(machine.Read(kBrightness), "800");
+    library.finit();
+    EXPECT_FALSE(std::filesystem::exists(machine.NotePath()));
+}
+
+TEST(PowerSaveAwayMode, DisplayGoesOffAndTheUsersReturnIsPosted) {
+    PowerSaveLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    PowerSaveMachine machine("laptop");
+    std::filesystem::create_directories(machine.Root() / "dev/input");
+    const auto input = machine.Root() / "dev/input/event0";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+
+    platform::MessageLoop loop;
+    platform::WindowDirectory directory(loop);
+    std::vector<std::uint32_t> received;
+    const auto window = directory.CreateWindow("TFramePowerSave", "", [&](platform::WindowMessage& message) {
+        received.push_back(message.message);
+        return 0;
+    });
+    ASSERT_NE(window, 0u);
+
+    library.PreInit();
+    ASSERT_TRUE(library.Init());
+    const auto handle = static_cast<std::int32_t>(window);
+    ASSERT_NE(library.setInfo(5, &handle, nullptr) & 0xFF, 0);
+    EXPECT_EQ(machine.Read(kBacklightPower), "4");
+
+    // A key press on the input device.
+    const int writer = open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "k", 1), 1);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (received.empty() && std::chrono::steady_clock::now() < deadline) loop.PumpFor(100ms);
+    close(writer);
+    ASSERT_EQ(received, std::vector<std::uint32_t>{0x400 + 0x7B});
+
+    ASSERT_NE(library.setInfo(7, nullptr, nullptr) & 0xFF, 0);
+    EXPECT_EQ(machine.Read(kBacklightPower), "0");
+    EXPECT_EQ(library.setInfo(7, nullptr, nullptr) & 0xFF, 0) << "not in away mode any more";
+
+    // Finit ends away mode too.
+    ASSERT_NE(library.setInfo(5, &handle, nullptr) & 0xFF, 0);
+    EXPECT_EQ(machine.Read(kBacklightPower), "4");
+    library.finit();
+    EXPECT_EQ(machine.Read(kBacklightPower), "0");
+    directory.DestroyWindow(window);
+}
+
+TEST(PowerSaveDesktop, IdleTimesAndMuteGoThroughTheDesktopAndComeBack) {
+    PowerSaveLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    PowerSaveMachine machine("laptop");
+    machine.InstallDesktopTools();
+    const std::string display = "org.gnome.desktop.session idle-delay";
+    const std::string sleepOnMains = "org.gnome.settings-daemon.plugins.power sleep-inactive-ac-timeout";
+    const std::string sleepOnMainsType = "org.gnome.settings-daemon.plugins.power sleep-inactive-ac-type";
+    const std::string sleepOnBattery = "org.gnome.settings-daemon.plugins.power sleep-inactive-battery-timeout";
+
+    library.PreInit();
+    ASSERT_TRUE(library.Apply({600, -2, 1, 1, 300}));
+    const auto settings = library.Settings();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->standby, 600);
+    EXPECT_EQ(settings->displayOff, 300);
+    EXPECT_EQ(settings->wallpaper, 0) << "no wallpaper is managed";
+    EXPECT_EQ(machine.DesktopLog().find(" set "), std::string::npos) << "nothing changes before a scheme runs";
+
+    ASSERT_TRUE(library.Init());
+    ASSERT_TRUE(library.Start(2));
+    EXPECT_EQ(machine.Desktop(display), "uint32 300");
+    EXPECT_EQ(machine.Desktop(sleepOnMains), "600");
+    EXPECT_EQ(machine.Desktop(sleepOnBattery), "600");
+    EXPECT_EQ(machine.Desktop(sleepOnMainsType), "'suspend'");
+
+    // "Never" for stand-by, and the display left to the user again.
+    ASSERT_TRUE(library.Apply({0, -2, 0, 0, -2}));
+    EXPECT_EQ(machine.Desktop(display), "uint32 900");
+    EXPECT_EQ(machine.Desktop(sleepOnMains), "0");
+    EXPECT_EQ(machine.Desktop(sleepOnMainsType), "'nothing'");
+
+    const std::int32_t window = 0;
+    ASSERT_NE(library.setInfo(5, &window, nullptr) & 0xFF, 0);
+    EXPECT_EQ(machine.Desktop("mute"), "yes");
+    ASSERT_NE(library.setInfo(7, nullptr, nullptr) & 0xFF, 0);
+    EXPECT_EQ(machine.Desktop("mute"), "no");
+
+    ASSERT_TRUE(library.Stop());
+    EXPECT_EQ(machine.Desktop(display), "uint32 900");
+    EXPECT_EQ(machine.Desktop(sleepOnMains), "1200");
+    EXPECT_EQ(machine.Desktop(sleepOnBattery), "900");
+    EXPECT_EQ(machine.Desktop(sleepOnMainsType), "'suspend'");
+    library.finit();
+}
+
+}  // namespace
+}  // namespace tessel::powersave::test
