@@ -33,6 +33,7 @@
 #include "platform/Screen.h"
 #include "platform/SystemFolders.h"
 #include "platform/WindowDirectory.h"
+#include "settings/RegistrySettings.h"
 
 namespace {
 
@@ -136,6 +137,12 @@ int main(int argc, char** argv) {
     tessel::platform::WindowDirectory directory(pump.Loop());
     state.closeToTray = tessel::SettingsStore(tessel::ProgramSettingsContext(folder, osInfo.majorVersion))
                             .ReadBool(tessel::SettingId::CloseToTask);
+    // An installation that does not know its folder yet learns it from this program.
+    if (auto registry = tessel::RegistrySettings::FromEnvironment();
+        registry && registry->ReadString(tessel::RegistryValueId::SetupPath).empty()) {
+        registry->WriteString(tessel::RegistryValueId::SetupPath, folder.string());
+        registry->WriteString(tessel::RegistryValueId::VendorId, "Tessel");
+    }
     tessel::ServiceLinkSetup link;
     link.state = &state;
     link.programFolder = folder;
