@@ -27,7 +27,7 @@ constexpr std::array<ProfileService, 2> kProfileServices{{
 
 // Frees what an sd-bus call handed out, on every path.
 struct CallScope {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
     ~CallScope() {
         sd_bus_error_free(&error);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTimer>
 
 #include "app/CompanionFiles.h"
@@ -153,5 +154,8 @@ int main(int argc, char** argv) {
     form.show();
     if (arguments.IsSplash()) tessel::HideToTray(form, state);
     QTimer::singleShot(0, &form, [&form] { form.StartDetection(); });
+    // The session is ending: logging off closes the program instead of hiding it in the tray.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest,
+                     [&state](QSessionManager&) { state.closeToTray = false; });
     return QApplication::exec();
 }

@@ -257,6 +257,12 @@ void TFormMain::StopServiceLink() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+    // With close-to-tray the window goes to the notification area instead of closing.
+    if (m_link.state->closeToTray && m_tray != nullptr && !m_exiting) {
+        event->ignore();
+        HideToTray(*this, *m_link.state);
+        return;
+    }
     m_shuttingDown = true;
     StopServiceLink();
     QWidget::closeEvent(event);
