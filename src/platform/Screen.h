@@ -29,6 +29,10 @@ struct ScreenInfo {
 /// were asked for).
 bool DisplayAvailable();
 
+/// True when a compositing manager draws translucent windows on the X display named by $DISPLAY
+/// (it owns the _NET_WM_CM_S<screen> selection). Without one, a translucent window's alpha is lost.
+bool CompositingAvailable();
+
 /// The primary screen of `displayName` (empty: $DISPLAY); nothing without a display.
 std::optional<ScreenInfo> PrimaryScreen(const std::string& displayName = {});
 

@@ -1,6 +1,7 @@
 #include "platform/Screen.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "base/Log.h"
 
@@ -28,6 +29,16 @@ bool DisplayAvailable() {
 }
 
 #if defined(TESSEL_HAVE_X11)
+
+bool CompositingAvailable() {
+    Display* display = ::XOpenDisplay(nullptr);
+    if (!display) return false;
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const Atom atom = ::XInternAtom(display, selection.c_str(), False);
+    const bool owned = ::XGetSelectionOwner(display, atom) != None;
+    ::XCloseDisplay(display);
+    return owned;
+}
 
 std::optional<ScreenInfo> PrimaryScreen(const std::string& displayName) {
     Display* display = ::XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
@@ -68,6 +79,10 @@ std::optional<ScreenInfo> PrimaryScreen(const std::string& displayName) {
 }
 
 #else
+
+bool CompositingAvailable() {
+    return false;
+}
 
 std::optional<ScreenInfo> PrimaryScreen(const std::string&) {
     TESSEL_TRACE("platform", "built without Xlib: no screen size");

@@ -6,6 +6,7 @@
 
 #include "ui/TKXBaseControl.h"
 #include "ui/TKXSwitchButton.h"
+#include "ui/TShadowForm.h"
 
 namespace tessel {
 namespace {
@@ -84,6 +85,25 @@ TEST_F(SkinControlsGui, TabShowsTheSlotOfItsState) {
     EXPECT_EQ(tab.grab().toImage().pixelColor(30, 12), QColor(Qt::gray));
     tab.SetState(0);
     EXPECT_TRUE(tab.isEnabled());
+}
+
+TEST_F(SkinControlsGui, ShadowFollowsItsTarget) {
+    EXPECT_EQ(TShadowForm::ShadowGeometry(QRect(100, 50, 800, 570)), QRect(95, 47, 810, 580));
+    QWidget target(nullptr, Qt::FramelessWindowHint);
+    target.setGeometry(100, 50, 300, 200);
+    TShadowForm shadow(&target);
+    target.show();
+    EXPECT_TRUE(shadow.isVisible());
+    EXPECT_EQ(shadow.geometry(), TShadowForm::ShadowGeometry(target.frameGeometry()));
+    target.move(140, 90);
+    target.resize(320, 210);
+    EXPECT_EQ(shadow.geometry(), TShadowForm::ShadowGeometry(target.frameGeometry()));
+    target.hide();
+    EXPECT_FALSE(shadow.isVisible());
+    // The picture is the skin's own: corners fade to nothing.
+    const QImage picture(":/skin/ShadowImage.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
 }
 
 }  // namespace

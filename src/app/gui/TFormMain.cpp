@@ -26,6 +26,7 @@
 #include "base/Log.h"
 #include "hardware/gui/TFrameHardware.h"
 #include "ui/TKXSwitchButton.h"
+#include "ui/TShadowForm.h"
 
 namespace tessel {
 namespace {
@@ -103,6 +104,8 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     }
     tabs->addStretch();
     layout->addLayout(tabs);
+    if (TShadowForm::Supported()) new TShadowForm(this);
+
     m_handle = m_directory.CreateWindow("TFormMain", MainWindowCaption(),
                                         [this](platform::WindowMessage& message) { return WndProc(message); });
 
