@@ -13,6 +13,13 @@
 
 namespace tessel {
 
+/// `text` without the blanks, tabs and line breaks at either end.
+constexpr std::string_view TrimWhitespace(std::string_view text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
 /// Replacement emitted for bytes that are not valid code page 936.
 inline constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 

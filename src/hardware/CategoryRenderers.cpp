@@ -4,19 +4,13 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/TextCodec.h"
 #include "hardware/ReportText.h"
 
 namespace tessel {
 namespace {
 
 constexpr std::string_view kBiosDateSeparator = "  /  制造日期: ";
-
-std::string Trim(std::string_view text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
-}
 
 // Characters of UTF-8 text (continuation bytes are not counted).
 std::size_t CharacterCount(std::string_view text) {
@@ -273,14 +267,14 @@ void SoundDevices(ViewBuilder& view, const TSoundCardTable& devices) {
 
 void Battery(ViewBuilder& view, const TBatteryParams& battery) {
     if (battery.productName.Present()) {
-        const std::string product = Trim(WithoutUnknown(battery.productName.Text()));
+        const std::string product = std::string(TrimWhitespace(WithoutUnknown(battery.productName.Text())));
         view.Row("产品", product);
         view.Logo(product, "电池品牌");
     }
     view.Row("电池损耗", battery.wearLevel);
     if (battery.fullChargeCapacity > 0) view.Row("完全充电容量", std::to_string(battery.fullChargeCapacity) + " mWh");
     if (battery.designCapacity > 0) view.Row("出厂设计容量", std::to_string(battery.designCapacity) + " mWh");
-    if (battery.identifier.Present()) view.Row("ID", Trim(battery.identifier.Text()));
+    if (battery.identifier.Present()) view.Row("ID", std::string(TrimWhitespace(battery.identifier.Text())));
 }
 
 void OtherHardware(ViewBuilder& view, const HardwareStores& stores) {

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "base/TextCodec.h"
+
 namespace tessel {
 namespace {
-
-std::string Trim(std::string_view text) {
-    const auto begin = text.find_first_not_of(' ');
-    if (begin == std::string_view::npos) return {};
-    return std::string(text.substr(begin, text.find_last_not_of(' ') - begin + 1));
-}
 
 void EraseFirst(std::string& text, std::string_view part) {
     if (const auto at = text.find(part); at != std::string::npos) text.erase(at, part.size());
@@ -168,11 +164,12 @@ std::vector<std::string> SummarySearchTerms(std::string_view label, std::string_
     if (label == "内存") {
         const auto open = text.find('(');
         const auto close = text.find(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) return {Trim(text)};
-        const std::string inner = Trim(std::string_view(text).substr(open + 1, close - open - 1));
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            return {std::string(TrimWhitespace(text))};
+        const std::string_view inner = TrimWhitespace(std::string_view(text).substr(open + 1, close - open - 1));
         for (std::size_t start = 0; start <= inner.size();) {
             const auto slash = inner.find('/', start);
-            const std::string part = Trim(std::string_view(inner).substr(start, slash - start));
+            const std::string part(TrimWhitespace(inner.substr(start, slash - start)));
             if (!part.empty()) terms.push_back(part);
             if (slash == std::string::npos) break;
             start = slash + 1;
@@ -181,7 +178,7 @@ std::vector<std::string> SummarySearchTerms(std::string_view label, std::string_
     }
     EraseBracketGroup(text);
     EraseBracketGroup(text);
-    terms.push_back(Trim(text));
+    terms.emplace_back(TrimWhitespace(text));
     return terms;
 }
 

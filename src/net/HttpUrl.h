@@ -18,6 +18,14 @@ struct HttpUrlParts {
 /// The parts of an absolute http or https URL; nothing for another scheme or a malformed URL.
 std::optional<HttpUrlParts> ParseHttpUrl(std::string_view url);
 
+/// How many redirects a request follows at most.
+inline constexpr int kMaxRedirects = 10;
+
+/// True for the statuses that redirect (301, 302, 303, 307, 308).
+constexpr bool IsRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 /// The absolute URL a Location value points to, relative to `base`; nothing when it is not an
 /// http or https URL.
 std::optional<std::string> ResolveRedirect(std::string_view base, std::string_view location);

@@ -6,16 +6,6 @@
 #include "net/HttpUrl.h"
 
 namespace tessel {
-namespace {
-
-constexpr int kMaxRedirects = 10;
-
-bool IsRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-}  // namespace
-
 const char* THTTPOutcomeName(THTTPOutcome outcome) {
     switch (outcome) {
         case THTTPOutcome::Complete:
@@ -108,7 +98,7 @@ THTTP::Attempt THTTP::RunAttempt(const std::string& url, const std::string& refe
     std::uint64_t knownTotal = 0;
 
     const auto onHead = [&](const HttpResponseHead& head) {
-        if (m_options.followRedirects && IsRedirect(head.status) && head.Field("Location")) {
+        if (m_options.followRedirects && IsRedirectStatus(head.status) && head.Field("Location")) {
             verdict = Verdict::Redirect;
             return false;
         }

@@ -5,16 +5,6 @@
 #include "net/THTTP.h"
 
 namespace tessel {
-namespace {
-
-constexpr int kMaxRedirects = 10;
-
-bool IsRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-}  // namespace
-
 HttpRequestOptions THttpReadThread::ReaderOptions(const TProxySetting& proxy) {
     HttpRequestOptions options;
     options.proxy = proxy;
@@ -78,8 +68,8 @@ void THttpReadThread::Read() {
 
         bool redirecting = false;
         const auto onHead = [&](const HttpResponseHead& head) {
-            redirecting = m_options.followRedirects && IsRedirect(head.status) && head.Field("Location").has_value() &&
-                          hop < kMaxRedirects;
+            redirecting = m_options.followRedirects && IsRedirectStatus(head.status) &&
+                          head.Field("Location").has_value() && hop < kMaxRedirects;
             if (!redirecting) m_statusCode = head.status;
             return true;
         };

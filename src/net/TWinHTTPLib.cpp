@@ -28,10 +28,6 @@ bool IsHeaderSafe(std::string_view value) {
     return value.find_first_of("\r\n") == std::string_view::npos && value.find('\0') == std::string_view::npos;
 }
 
-bool IsRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 }  // namespace
 
 TWinHTTPLib::TWinHTTPLib(HttpClock& clock, platform::EnvironmentLookup environment)
@@ -142,7 +138,7 @@ bool TWinHTTPLib::Run(std::string_view url, std::string_view body, bool headOnly
         std::uint64_t received = 0;
         HttpClock::TimePoint bodyStart{};
         const auto onHead = [&](const HttpResponseHead& head) {
-            redirecting = m_followRedirects && IsRedirect(head.status) && head.Field("Location").has_value() &&
+            redirecting = m_followRedirects && IsRedirectStatus(head.status) && head.Field("Location").has_value() &&
                           hop < kMaxRedirects;
             if (!redirecting) TakeHead(head);
             bodyStart = m_clock.Now();

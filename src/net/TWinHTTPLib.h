@@ -37,7 +37,6 @@ class TWinHTTPLib {
 public:
     static constexpr std::string_view kDefaultUserAgent =
         "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 2.0.50727)";
-    static constexpr int kMaxRedirects = 10;
 
     explicit TWinHTTPLib(HttpClock& clock = DefaultHttpClock(),
                          platform::EnvironmentLookup environment = platform::ProcessEnvironment());

@@ -96,3 +96,16 @@ TEST(TextCodec, WriteFixedTextNeverSplitsACharacterAndKeepsTheZero) {
 
 }  // namespace
 }  // namespace tessel
+
+namespace tessel {
+namespace {
+
+TEST(TextCodec, TrimWhitespaceTakesBlanksTabsAndLineBreaksFromBothEnds) {
+    EXPECT_EQ(TrimWhitespace(" \t SMP 5B10 \r\n"), "SMP 5B10");
+    EXPECT_EQ(TrimWhitespace("内 存"), "内 存") << "inner blanks stay";
+    EXPECT_EQ(TrimWhitespace(" \r\n\t "), "");
+    EXPECT_EQ(TrimWhitespace(""), "");
+}
+
+}  // namespace
+}  // namespace tessel

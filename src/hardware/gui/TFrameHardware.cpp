@@ -1,5 +1,7 @@
 #include "hardware/gui/TFrameHardware.h"
 
+#include <map>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -277,9 +279,17 @@ void TFrameHardware::ShowLogos(const CategoryView& view) {
         }
         return;
     }
-    for (const LogoSlot& slot : PlaceVendorLogos(view.logos, m_vendors.Lookup())) {
+    // Each picture is read once: the strip asks whether one exists, then shows what it read.
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> pictures;
+    VendorLookup lookup = m_vendors.Lookup();
+    lookup.hasPicture = [this, &pictures](std::string_view key) {
+        auto found = pictures.find(key);
+        if (found == pictures.end()) found = pictures.emplace(std::string(key), m_vendors.Picture(key)).first;
+        return !found->second.empty();
+    };
+    for (const LogoSlot& slot : PlaceVendorLogos(view.logos, lookup)) {
         LogoWidgets& logo = m_logos[static_cast<std::size_t>(slot.slot - 1)];
-        const auto bytes = m_vendors.Picture(slot.key);
+        const auto& bytes = pictures.at(slot.key);
         QPixmap picture;
         // A picture that does not load leaves its slot as it was.
         if (!picture.loadFromData(bytes.data(), static_cast<uint>(bytes.size()))) continue;
