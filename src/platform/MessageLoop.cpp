@@ -157,12 +157,20 @@ std::size_t MessageLoop::Pump() {
     std::size_t handled = 0;
     for (; budget > 0; --budget) {
         Queued item;
+        bool wakeForRest = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty()) break;
             item = std::move(m_queue.front());
             m_queue.pop_front();
+            // Messages behind this one were queued without a wake of their own (this call was to
+            // take them); should the handler open a nested loop, that loop must be woken for them.
+            if (!m_queue.empty() && !m_wakePending) {
+                m_wakePending = true;
+                wakeForRest = true;
+            }
         }
+        if (wakeForRest && m_wake) m_wake();
         if (item.work) {
             item.work();
             ++handled;
