@@ -2,41 +2,17 @@
 // accent, rounded forms), written as PNG files into the folder given. The build runs it and
 // compiles the pictures in as Qt resources under ":/skin/<name>.png"; nothing here is copied from
 // elsewhere.
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <cstdio>
-#include <functional>
+
+#include "ui/skin/SkinPalette.h"
 
 namespace {
 
-const QColor kDeep(0x23, 0x43, 0x74);  // the window's background
-const QColor kMid(0x2F, 0x6D, 0xB5);
-const QColor kLight(0x6F, 0xB7, 0xF0);
-const QColor kAccent(0xF5, 0xA6, 0x23);
-
-QImage Canvas(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-// The Tessel mark: four rounded tiles, the lower right one in the accent colour.
-void DrawMark(QPainter& painter, QRectF box) {
-    const qreal gap = box.width() * 0.08;
-    const qreal tile = (box.width() - gap) / 2;
-    const QColor colours[] = {kLight, Qt::white, Qt::white, kAccent};
-    for (int i = 0; i < 4; ++i) {
-        const QRectF cell(box.left() + (i % 2) * (tile + gap), box.top() + (i / 2) * (tile + gap), tile, tile);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colours[i]);
-        painter.drawRoundedRect(cell, tile * 0.22, tile * 0.22);
-    }
-}
+using namespace tessel::skin;
 
 QImage Banner() {
     QImage image = Canvas(800, 64);
@@ -130,29 +106,16 @@ QImage Shadow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tessel-skin-generator FOLDER\n");
-        return 2;
-    }
-    QGuiApplication application(argc, argv);
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    folder.mkpath(".");
-    const std::pair<const char*, std::function<QImage()>> pictures[] = {
-        {"topbanner", Banner},
-        {"tab_normal", [] { return Tab(0); }},
-        {"tab_hover", [] { return Tab(2); }},
-        {"tab_down", [] { return Tab(4); }},
-        {"tab_disabled", [] { return Tab(5); }},
-        {"MAINICON", [] { return Icon(48); }},
-        {"TrayIcon", [] { return Icon(32); }},
-        {"progresstessel", ProgressLogo},
-        {"ShadowImage", Shadow},
-    };
-    for (const auto& [name, draw] : pictures) {
-        if (!draw().save(folder.filePath(QString(name) + ".png"), "PNG")) {
-            std::fprintf(stderr, "tessel-skin-generator: cannot write %s\n", name);
-            return 1;
-        }
-    }
-    return 0;
+    return RunSkinGenerator(argc, argv, "tessel-skin-generator",
+                            {
+                                {"topbanner", Banner},
+                                {"tab_normal", [] { return Tab(0); }},
+                                {"tab_hover", [] { return Tab(2); }},
+                                {"tab_down", [] { return Tab(4); }},
+                                {"tab_disabled", [] { return Tab(5); }},
+                                {"MAINICON", [] { return Icon(48); }},
+                                {"TrayIcon", [] { return Icon(32); }},
+                                {"progresstessel", ProgressLogo},
+                                {"ShadowImage", Shadow},
+                            });
 }
