@@ -1,0 +1,236 @@
+#include "monitor/TGlobalData.h"
+
+#include <cstring>
+
+#include "base/Log.h"
+#include "base/TextCodec.h"
+
+namespace tessel {
+
+namespace L = GlobalDataLayout;
+
+namespace {
+
+constexpr std::string_view kSensorNames[] = {"",           "电池容量", "CPU温度",        "显卡温度",
+                                             "主硬盘温度", "主板温度", "物理内存使用率", "处理器(CPU)使用率",
+                                             "电池温度"};
+
+// The sensor fields a stopped program leaves as "no value".
+constexpr std::size_t kSensorFields[] = {L::kBatteryLevel,    L::kCpuTemperature,   L::kGraphicsTemperature,
+                                         L::kDiskTemperature, L::kBoardTemperature, L::kReserved56,
+                                         L::kMemoryLoad,      L::kCpuUsage,         L::kBatteryTemperature,
+                                         L::kReserved199012};
+
+}  // namespace
+
+std::string_view TaskbarSensorName(int kind) {
+    if (kind < 1 || kind > 8) return {};
+    return kSensorNames[kind];
+}
+
+GlobalDataView::GlobalDataView(std::span<std::uint8_t> bytes) : m_bytes(bytes) {}
+
+// Fields are copied in one piece with memcpy: the view may be shared with other processes, and an
+// aligned 4- or 8-byte copy is a single store on every platform this runs on.
+std::int32_t GlobalDataView::Int(std::size_t offset) const {
+    std::int32_t value = 0;
+    if (offset + sizeof value <= m_bytes.size()) std::memcpy(&value, m_bytes.data() + offset, sizeof value);
+    return value;
+}
+
+void GlobalDataView::SetInt(std::size_t offset, std::int32_t value) {
+    if (offset + sizeof value <= m_bytes.size()) std::memcpy(m_bytes.data() + offset, &value, sizeof value);
+}
+
+std::uint8_t GlobalDataView::Byte(std::size_t offset) const {
+    return offset < m_bytes.size() ? m_bytes[offset] : 0;
+}
+
+void GlobalDataView::SetByte(std::size_t offset, std::uint8_t value) {
+    if (offset < m_bytes.size()) m_bytes[offset] = value;
+}
+
+double GlobalDataView::Double(std::size_t offset) const {
+    double value = 0;
+    if (offset + sizeof value <= m_bytes.size()) std::memcpy(&value, m_bytes.data() + offset, sizeof value);
+    return value;
+}
+
+void GlobalDataView::SetDouble(std::size_t offset, double value) {
+    if (offset + sizeof value <= m_bytes.size()) std::memcpy(m_bytes.data() + offset, &value, sizeof value);
+}
+
+std::string GlobalDataView::Text(std::size_t offset) const {
+    if (offset + L::kTextArea > m_bytes.size()) return {};
+    return ReadFixedText(std::span<const std::uint8_t>(m_bytes.subspan(offset, L::kTextArea)));
+}
+
+void GlobalDataView::SetText(std::size_t offset, std::string_view utf8) {
+    if (offset + L::kTextArea > m_bytes.size()) return;
+    WriteFixedText(m_bytes.subspan(offset, L::kTextArea), utf8);
+}
+
+void GlobalDataView::Zero(std::size_t offset, std::size_t length) {
+    if (offset + length <= m_bytes.size()) std::memset(m_bytes.data() + offset, 0, length);
+}
+
+std::unique_ptr<TGlobalData> TGlobalData::MapSharedBlock(Poster poster) {
+    // Open first: a companion that started earlier made the block, and its fields stay.
+    if (auto existing = platform::FileMapping::Open(L::kName, L::kSize)) {
+        return std::unique_ptr<TGlobalData>(new TGlobalData(std::move(existing), true, std::move(poster)));
+    }
+    auto [mapping, result] = platform::FileMapping::Create(L::kName, L::kSize);
+    if (!mapping) {
+        TESSEL_TRACE("monitor", "the shared monitor block cannot be mapped; its writers stay silent");
+        return nullptr;
+    }
+    const bool existed = result == platform::FileMapping::Result::AlreadyExists;
+    return std::unique_ptr<TGlobalData>(new TGlobalData(std::move(mapping), existed, std::move(poster)));
+}
+
+TGlobalData::TGlobalData(std::unique_ptr<platform::FileMapping> mapping, bool openedExisting, Poster poster)
+    : m_mapping(std::move(mapping)),
+      m_view(m_mapping->View().first(L::kSize)),
+      m_poster(std::move(poster)),
+      m_openedExisting(openedExisting) {}
+
+TGlobalData::TGlobalData(std::span<std::uint8_t> bytes, Poster poster)
+    : m_view(bytes.first(std::min(bytes.size(), L::kSize))), m_poster(std::move(poster)) {}
+
+TGlobalData::~TGlobalData() {
+    if (m_initialized) ReleaseSharedBlock();
+}
+
+void TGlobalData::ResetSensorFields() {
+    for (const std::size_t offset : kSensorFields) m_view.SetInt(offset, -1);
+}
+
+void TGlobalData::InitSharedBlock(std::int32_t mainWindow, std::int32_t icon,
+                                  const std::array<std::int32_t, L::kThresholdCount>& thresholds) {
+    m_view.SetInt(L::kMainWindow, mainWindow);
+    ResetSensorFields();
+    m_view.SetInt(L::kReserved199000, -1);
+    m_view.SetInt(L::kReserved199004, -1);
+    m_view.SetByte(L::kMinimizedToTray, 0);
+    m_view.SetInt(L::kIcon, icon);
+    SetThresholds(thresholds);
+    m_view.Zero(L::kCompanionTable, L::kCompanionTableSize);
+    m_view.SetByte(L::kSwitch1, 1);
+    m_view.SetByte(L::kSwitch2, 1);
+    m_view.SetInt(L::kTaskbarDisplayActive, 1);
+    m_view.SetDouble(L::kEnergySaved, 0);
+    m_view.SetDouble(L::kMoneySaved, 0);
+    m_initialized = true;
+}
+
+void TGlobalData::ReleaseSharedBlock() {
+    m_view.SetInt(L::kMainWindow, 0);
+    ResetSensorFields();
+    m_view.SetByte(L::kTaskbarSensorKind, 0);
+    m_initialized = false;
+}
+
+void TGlobalData::SetThresholds(const std::array<std::int32_t, L::kThresholdCount>& thresholds) {
+    for (std::size_t i = 0; i < thresholds.size(); ++i) m_view.SetInt(L::kThresholds + 4 * i, thresholds[i]);
+}
+
+void TGlobalData::PublishSensorValues(const PublishedSensorValues& values) {
+    m_view.SetInt(L::kCpuTemperature, values.cpuTemperature);
+    m_view.SetInt(L::kGraphicsTemperature, values.graphicsTemperature);
+    m_view.SetInt(L::kDiskTemperature, values.diskTemperature);
+    m_view.SetInt(L::kBoardTemperature, values.boardTemperature);
+    m_view.SetInt(L::kBatteryTemperature, values.batteryTemperature);
+    m_view.SetInt(L::kMemoryLoad, values.memoryLoad);
+    m_view.SetInt(L::kCpuUsage, values.cpuUsage);
+    NotifyMonitor();
+}
+
+void TGlobalData::PublishLoad(std::int32_t cpuUsage, std::int32_t memoryLoad) {
+    m_view.SetInt(L::kMemoryLoad, memoryLoad);
+    m_view.SetInt(L::kCpuUsage, cpuUsage);
+    NotifyMonitor();
+}
+
+void TGlobalData::SetBatteryLevel(std::int32_t percent) {
+    m_view.SetInt(L::kBatteryLevel, percent);
+}
+
+void TGlobalData::SetTrayText(std::string_view utf8) {
+    m_view.SetText(L::kTrayText, utf8);
+}
+
+void TGlobalData::SetBatteryTexts(std::string_view powerState, std::string_view chargingTime,
+                                  std::string_view remainingTime) {
+    m_view.SetText(L::kBatteryPowerState, powerState);
+    m_view.SetText(L::kBatteryChargingTime, chargingTime);
+    m_view.SetText(L::kBatteryRemainingTime, remainingTime);
+}
+
+void TGlobalData::SetTaskbarSensorKind(int kind) {
+    m_view.SetByte(L::kTaskbarSensorKind, static_cast<std::uint8_t>(kind >= 0 && kind <= 8 ? kind : 0));
+}
+
+void TGlobalData::SetMinimizedToTray(bool minimized) {
+    m_view.SetByte(L::kMinimizedToTray, minimized ? 1 : 0);
+}
+
+void TGlobalData::SetDataReady() {
+    m_view.SetByte(L::kDataReady, 1);
+}
+
+void TGlobalData::SetEnergySaved(double kilowattHours, double yuan) {
+    m_view.SetDouble(L::kEnergySaved, kilowattHours);
+    m_view.SetDouble(L::kMoneySaved, yuan);
+}
+
+void TGlobalData::ShowBalloonOnBand(std::int32_t icon, std::string_view title, std::string_view text) {
+    m_view.SetInt(L::kBalloonIcon, icon);
+    m_view.SetText(L::kBalloonTitle, title);
+    m_view.SetText(L::kBalloonText, text);
+    if (const std::int32_t band = BandWindow(); band > 0 && m_poster) {
+        m_poster(band, kBlockCommandMessage, kBandShowBalloonCommand, 0);
+    }
+}
+
+std::int32_t TGlobalData::BandWindow() const {
+    return m_view.Int(L::kBandWindow);
+}
+
+std::int32_t TGlobalData::MonitorWindow() const {
+    return m_view.Int(L::kMonitorWindow);
+}
+
+bool TGlobalData::BandShown() const {
+    return m_view.Byte(L::kBandShown) != 0;
+}
+
+void TGlobalData::SetBandShown(bool shown) {
+    m_view.SetByte(L::kBandShown, shown ? 1 : 0);
+}
+
+bool TGlobalData::MonitorShown() const {
+    return m_view.Byte(L::kMonitorShown) != 0;
+}
+
+bool TGlobalData::MonitorTopmost() const {
+    return m_view.Byte(L::kMonitorTopmost) != 0;
+}
+
+int TGlobalData::TaskbarSensorKind() const {
+    const int kind = m_view.Byte(L::kTaskbarSensorKind);
+    return kind <= 8 ? kind : 0;
+}
+
+void TGlobalData::NotifyBandSensorChanged() {
+    if (const std::int32_t band = BandWindow(); band > 0 && m_poster) {
+        m_poster(band, kBlockCommandMessage, kBandSensorChangedCommand, 0);
+    }
+}
+
+void TGlobalData::NotifyMonitor() {
+    if (const std::int32_t monitor = MonitorWindow(); monitor > 0 && m_poster) {
+        m_poster(monitor, kMonitorRefreshMessage, 0, 0);
+    }
+}
+
+}  // namespace tessel

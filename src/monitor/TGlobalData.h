@@ -1,0 +1,200 @@
+#pragma once
+// The shared monitor block "BraskGlobalData": the current sensor values, the warning thresholds, the
+// tray texts and a few window handles and switches, published so that the companion display
+// processes (the desk band and the floating monitor) show them without talking to the service, and
+// find the main window to send it commands.
+//
+// The block is shared between processes without a lock: every field is a naturally aligned integer,
+// a byte, a double or a fixed text area written in one piece by one writer, and readers tolerate a
+// value that changes between two reads. Within this program every write happens on the GUI thread.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/FileMapping.h"
+#include "service/SharedMonitorValues.h"
+
+namespace tessel {
+
+/// Offsets of the block's fields (little-endian; int32 unless noted; −1 means no value).
+namespace GlobalDataLayout {
+inline constexpr std::string_view kName = "BraskGlobalData";
+inline constexpr std::size_t kSize = 199064;
+
+inline constexpr std::size_t kBandWindow = 0;
+inline constexpr std::size_t kMainWindow = 4;
+inline constexpr std::size_t kBandShown = 8;  // byte
+inline constexpr std::size_t kThresholds = 16;  // five int32: CPU, graphics, disk, board, 0
+inline constexpr std::size_t kThresholdCount = 5;
+inline constexpr std::size_t kBatteryLevel = 36;
+inline constexpr std::size_t kCpuTemperature = 40;
+inline constexpr std::size_t kGraphicsTemperature = 44;
+inline constexpr std::size_t kDiskTemperature = 48;
+inline constexpr std::size_t kBoardTemperature = 52;
+inline constexpr std::size_t kReserved56 = 56;
+inline constexpr std::size_t kMemoryLoad = 60;
+inline constexpr std::size_t kCpuUsage = 64;
+inline constexpr std::size_t kTaskbarSensorKind = 68;  // byte, 0–8
+inline constexpr std::size_t kIcon = 72;
+inline constexpr std::size_t kTrayText = 332;
+inline constexpr std::size_t kBatteryPowerState = 588;
+inline constexpr std::size_t kBatteryChargingTime = 844;
+inline constexpr std::size_t kBatteryRemainingTime = 1100;
+inline constexpr std::size_t kBalloonIcon = 1356;
+inline constexpr std::size_t kBalloonTitle = 1360;
+inline constexpr std::size_t kBalloonText = 1616;
+inline constexpr std::size_t kTextArea = 256;
+inline constexpr std::size_t kCompanionTable = 1876;
+inline constexpr std::size_t kCompanionTableSize = 256 * 769;
+inline constexpr std::size_t kMinimizedToTray = 198996;  // byte
+inline constexpr std::size_t kReserved199000 = 199000;
+inline constexpr std::size_t kReserved199004 = 199004;
+inline constexpr std::size_t kBatteryTemperature = 199008;
+inline constexpr std::size_t kReserved199012 = 199012;
+inline constexpr std::size_t kMonitorWindow = 199016;
+inline constexpr std::size_t kMonitorShown = 199024;    // byte
+inline constexpr std::size_t kMonitorTopmost = 199025;  // byte
+inline constexpr std::size_t kDataReady = 199026;       // byte
+inline constexpr std::size_t kSwitch1 = 199027;         // byte
+inline constexpr std::size_t kSwitch2 = 199028;         // byte
+inline constexpr std::size_t kTaskbarDisplayActive = 199032;
+inline constexpr std::size_t kEnergySaved = 199040;  // double, kWh
+inline constexpr std::size_t kMoneySaved = 199048;   // double, yuan
+inline constexpr std::size_t kHideMonitorInFullScreen = 199056;  // byte
+
+static_assert(kCompanionTable + kCompanionTableSize + 256 == kMinimizedToTray);
+static_assert(kHideMonitorInFullScreen + 8 == kSize);
+}  // namespace GlobalDataLayout
+
+/// The command message of the block: to the main window (commands 1–19) and from it to the desk
+/// band (23, 27) and the floating monitor (29, 30).
+inline constexpr std::uint32_t kBlockCommandMessage = 0x400 + 0x79;
+/// Posted to the floating monitor after the values were written.
+inline constexpr std::uint32_t kMonitorRefreshMessage = 0x400 + 0x94;
+
+/// Commands the main window receives through kBlockCommandMessage.
+enum class BlockCommand : std::uint64_t {
+    ShowMainWindow = 1,
+    TaskbarSensorChanged = 3,
+    OpenProductSite = 4,
+    OpenForum = 5,
+    ComposeFeedback = 6,
+    ToggleTaskbarDisplay = 8,
+    Exit = 10,
+    OptimizeMemory = 13,
+    EnterAwayMode = 14,
+    ShowPowerPage = 15,
+    ToggleMonitor = 16,
+    ToggleMonitorTopmost = 17,
+    TaskbarSensorChangedQuietly = 18,
+    OpenOptions = 19,
+};
+
+/// Commands this program sends to the companions.
+inline constexpr std::uint64_t kBandSensorChangedCommand = 23;
+inline constexpr std::uint64_t kBandShowBalloonCommand = 27;
+inline constexpr std::uint64_t kMonitorCloseCommand = 29;
+inline constexpr std::uint64_t kMonitorTopmostCommand = 30;
+
+/// The taskbar sensor names by kind 1–8; empty for 0 and for a kind outside the range (the byte
+/// comes from another process).
+std::string_view TaskbarSensorName(int kind);
+
+/// Field access over the block's bytes (the mapped view, or a buffer in tests). Out-of-range
+/// offsets cannot happen: every offset is a layout constant inside kSize.
+class GlobalDataView {
+public:
+    explicit GlobalDataView(std::span<std::uint8_t> bytes);
+
+    std::int32_t Int(std::size_t offset) const;
+    void SetInt(std::size_t offset, std::int32_t value);
+    std::uint8_t Byte(std::size_t offset) const;
+    void SetByte(std::size_t offset, std::uint8_t value);
+    double Double(std::size_t offset) const;
+    void SetDouble(std::size_t offset, double value);
+    /// A text area of 256 bytes, stored as CP936 with a terminating zero (cut to fit).
+    std::string Text(std::size_t offset) const;
+    void SetText(std::size_t offset, std::string_view utf8);
+    void Zero(std::size_t offset, std::size_t length);
+
+    std::span<std::uint8_t> Bytes() const { return m_bytes; }
+
+private:
+    std::span<std::uint8_t> m_bytes;
+};
+
+/// The program's side of the block. Created by MapSharedBlock; Init fills the fields it owns;
+/// Release (also run by the destructor) leaves the block as a stopped program should.
+class TGlobalData final : public SharedMonitorValues {
+public:
+    /// Posts a command to a companion window of another process (band, floating monitor).
+    using Poster = std::function<void(std::int32_t window, std::uint32_t message, std::uint64_t wParam,
+                                      std::int64_t lParam)>;
+
+    /// Opens the block when a companion made it, else creates it; nothing when mapping fails (every
+    /// writer then skips its writes).
+    static std::unique_ptr<TGlobalData> MapSharedBlock(Poster poster);
+    /// The same over caller-owned bytes of kSize (tests, benchmarks).
+    TGlobalData(std::span<std::uint8_t> bytes, Poster poster);
+    ~TGlobalData() override;
+    TGlobalData(const TGlobalData&) = delete;
+    TGlobalData& operator=(const TGlobalData&) = delete;
+
+    /// Whether MapSharedBlock opened a block a companion had made (rather than creating it).
+    bool OpenedExisting() const { return m_openedExisting; }
+
+    /// Main-window start, right after mapping.
+    void InitSharedBlock(std::int32_t mainWindow, std::int32_t icon,
+                         const std::array<std::int32_t, GlobalDataLayout::kThresholdCount>& thresholds);
+    /// Main-window exit: the window is withdrawn and the sensor fields read "no value".
+    void ReleaseSharedBlock();
+
+    // --- Writers of this program ---
+    void SetThresholds(const std::array<std::int32_t, GlobalDataLayout::kThresholdCount>& thresholds);
+    void PublishSensorValues(const PublishedSensorValues& values) override;
+    void PublishLoad(std::int32_t cpuUsage, std::int32_t memoryLoad) override;
+    void SetBatteryLevel(std::int32_t percent);
+    /// The tray tooltip without its first character, cut to 255 bytes.
+    void SetTrayText(std::string_view utf8);
+    void SetBatteryTexts(std::string_view powerState, std::string_view chargingTime, std::string_view remainingTime);
+    void SetTaskbarSensorKind(int kind);
+    void SetMinimizedToTray(bool minimized);
+    void SetDataReady();
+    void SetEnergySaved(double kilowattHours, double yuan);
+    /// Stores a balloon for the desk band and asks it to show it (command 27).
+    void ShowBalloonOnBand(std::int32_t icon, std::string_view title, std::string_view text);
+
+    // --- Read from the companions' fields ---
+    std::int32_t BandWindow() const;
+    std::int32_t MonitorWindow() const;
+    bool BandShown() const;
+    void SetBandShown(bool shown);
+    bool MonitorShown() const;
+    bool MonitorTopmost() const;
+    /// The taskbar sensor kind a companion chose (0 when the byte holds no valid kind).
+    int TaskbarSensorKind() const;
+
+    /// Tells the desk band that the taskbar sensor kind changed (command 23).
+    void NotifyBandSensorChanged();
+    /// Asks the floating monitor to redraw (after values were written).
+    void NotifyMonitor();
+
+    GlobalDataView& View() { return m_view; }
+
+private:
+    TGlobalData(std::unique_ptr<platform::FileMapping> mapping, bool openedExisting, Poster poster);
+    void ResetSensorFields();
+
+    std::unique_ptr<platform::FileMapping> m_mapping;
+    GlobalDataView m_view;
+    Poster m_poster;
+    bool m_openedExisting = false;
+    bool m_initialized = false;
+};
+
+}  // namespace tessel
