@@ -14,4 +14,9 @@ inline constexpr std::string_view kSiteHost = "tessel.example";
 /// The forum page that the driver message's "访问论坛" link opens.
 inline constexpr std::string_view kForumUrl = "https://tessel.example/forum/";
 
+/// The product web site, its English edition, and where feedback mail goes.
+inline constexpr std::string_view kProductSiteUrl = "https://tessel.example/";
+inline constexpr std::string_view kEnglishProductSiteUrl = "https://tessel.example/en/";
+inline constexpr std::string_view kFeedbackAddress = "feedback@tessel.example";
+
 }  // namespace tessel

@@ -154,8 +154,16 @@ int main(int argc, char** argv) {
     form.show();
     if (arguments.IsSplash()) tessel::HideToTray(form, state);
     QTimer::singleShot(0, &form, [&form] { form.StartDetection(); });
-    // The session is ending: logging off closes the program instead of hiding it in the tray.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest,
-                     [&state](QSessionManager&) { state.closeToTray = false; });
+    // The session manager asks before the session ends: logging off closes the program instead of
+    // hiding it in the tray. When the session then really ends, Qt quits the application, and the
+    // window does its session-end work (the settings are written then, not again at exit).
+    bool sessionEnding = false;
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, [&state, &sessionEnding](QSessionManager&) {
+        state.closeToTray = false;
+        sessionEnding = true;
+    });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&form, &sessionEnding] {
+        if (sessionEnding) form.EndSession();
+    });
     return QApplication::exec();
 }

@@ -17,21 +17,13 @@
 #include "app/gui/TMessageForm.h"
 #include "app/gui/TMessageForm2.h"
 #include "app/gui/TMessageForm3.h"
+#include "support/QtTestApplication.h"
 
 namespace tessel {
 namespace {
 
-class MessageForms : public ::testing::Test {
+class MessageForms : public test::QtApplicationSuite {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "gui-test";
-        static char* argv[] = {name, nullptr};
-        s_application = std::make_unique<QApplication>(argc, argv);
-        InstallProgramFonts();
-    }
-    static void TearDownTestSuite() { s_application.reset(); }
-
     // A dialog nobody clicks would block exec() for ever: after a generous bound it is rejected, and
     // the test then fails on its result instead of hanging.
     void SetUp() override {
@@ -73,13 +65,11 @@ protected:
         return found ? found->text() : QString("<missing>");
     }
 
-    static std::unique_ptr<QApplication> s_application;
     std::unique_ptr<QTimer> m_guard;
     std::unique_ptr<QTimer> m_opener;
     std::function<void(QWidget&)> m_onOpen;
 };
 
-std::unique_ptr<QApplication> MessageForms::s_application;
 
 TEST_F(MessageForms, TMessageFormNoticeOrQuestion) {
     TMessageForm notice("完成！截屏图片已经保存。\r点击确定：立即查看图片。", true);

@@ -8,11 +8,11 @@
 #include <QTreeWidget>
 
 #include "app/GlobalState.h"
-#include "app/gui/Fonts.h"
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
 #include "platform/Process.h"
 #include "settings/SettingsStore.h"
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -22,17 +22,8 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path kProgramFolder = TESSEL_PROGRAM_BUILD_DIR;
 
-class ServiceLinkGui : public ::testing::Test {
+class ServiceLinkGui : public test::QtApplicationSuite {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "gui-test";
-        static char* argv[] = {name, nullptr};
-        s_application = std::make_unique<QApplication>(argc, argv);
-        InstallProgramFonts();
-    }
-    static void TearDownTestSuite() { s_application.reset(); }
-
     ~ServiceLinkGui() override {
         if (m_service && !m_service->Wait(0ms)) {
             m_service->Signal(SIGKILL);
@@ -62,16 +53,6 @@ protected:
         return setup;
     }
 
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (done()) return true;
-        }
-        return false;
-    }
-
-    static inline std::unique_ptr<QApplication> s_application;
     test::ScopedRuntimeRoot m_root;
     test::TempDir m_dir;
     GlobalState m_state;

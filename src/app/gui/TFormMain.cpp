@@ -10,18 +10,22 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/FullScreenDetection.h"
 #include "app/InstanceHandOver.h"
+#include "app/MemoryOptimization.h"
 #include "app/ProductInfo.h"
 #include "app/ServiceLinkFacilities.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
+#include "app/gui/PageHost.h"
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
 #include "hardware/gui/TFrameHardware.h"
@@ -82,37 +86,45 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     });
     layout->addWidget(banner);
 
-    // The page tabs: the hardware page is here; the others come with their subsystems and are
-    // disabled until then.
+    // The page tabs; the pages join them below, each with its subsystem.
     auto* tabs = new QHBoxLayout();
     tabs->setContentsMargins(10, 0, 10, 0);
     tabs->setSpacing(2);
-    for (const char* caption :
-         {"硬件检测", "温度监测", "性能测试", "节能降温", "新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
-        auto* tab = new TKXSwitchButton(this);
-        tab->SetResName(TKXSwitchButton::NormalOn, "tab_normal");
-        tab->SetResName(TKXSwitchButton::NormalOff, "tab_normal");
-        tab->SetResName(TKXSwitchButton::NormalOnHover, "tab_hover");
-        tab->SetResName(TKXSwitchButton::NormalOffHover, "tab_hover");
-        tab->SetResName(TKXSwitchButton::NormalDown, "tab_down");
-        tab->SetResName(TKXSwitchButton::Disabled, "tab_disabled");
-        tab->SetCaption(QString::fromUtf8(caption));
-        const bool built = std::string_view(caption) == "硬件检测";
-        tab->SetState(built ? 4 : 5);
-        tab->SetFontColor(built ? QColor(kBackground) : QColor(255, 255, 255, 110));
-        tabs->addWidget(tab);
-    }
-    tabs->addStretch();
     layout->addLayout(tabs);
+    auto* pageArea = new QStackedWidget(this);
+    pageArea->setAutoFillBackground(true);
+    QPalette pagePalette = pageArea->palette();
+    pagePalette.setColor(QPalette::Window, Qt::white);
+    pageArea->setPalette(pagePalette);
+    m_pages = new PageHost(*m_link.state, tabs, pageArea, this);
     if (TShadowForm::Supported()) new TShadowForm(this);
 
     m_handle = m_directory.CreateWindow("TFormMain", MainWindowCaption(),
                                         [this](platform::WindowMessage& message) { return WndProc(message); });
 
+    ReadSettings();
+    // The shared monitor block: the companion displays find this window and the live values there.
+    m_block = TGlobalData::MapSharedBlock(
+        [this](std::int32_t window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+            m_directory.PostMessage(static_cast<platform::WindowHandle>(window), message, wParam, lParam);
+        });
+    if (m_block) {
+        SettingsStore settings(m_link.settings);
+        m_block->InitSharedBlock(static_cast<std::int32_t>(m_handle), 1,
+                                 {settings.ReadInteger(SettingId::CPUWarnning),
+                                  settings.ReadInteger(SettingId::GPUWarnning),
+                                  settings.ReadInteger(SettingId::HardDiskWarnning),
+                                  settings.ReadInteger(SettingId::MotherboardWarnning), 0});
+        m_link.state->SetMinimizedToTrayMirror([block = m_block.get()](bool minimized) {
+            block->SetMinimizedToTray(minimized);
+        });
+    }
+
     // The service link: the stores, the hardware page, the controller (created suspended) and the
     // dispatcher.
     platform::MessageLoop& loop = m_directory.Loop();
     m_stores = std::make_unique<HardwareStores>(loop);
+    m_stores->SetSharedMonitor(m_block.get());
     TFrameHardware::Context page;
     page.stores = m_stores.get();
     page.loop = &loop;
@@ -134,16 +146,14 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
         }
     };
     m_page = new TFrameHardware(std::move(page), this);
-    auto* pageArea = new QWidget(this);
-    pageArea->setAutoFillBackground(true);
-    QPalette pagePalette = pageArea->palette();
-    pagePalette.setColor(QPalette::Window, Qt::white);
-    pageArea->setPalette(pagePalette);
-    auto* pageLayout = new QVBoxLayout(pageArea);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(m_page);
+    m_pages->AddPage(QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
+    // The pages of subsystems this build does not have yet keep their tabs, disabled.
+    for (const char* caption : {"温度监测", "性能测试", "节能降温", "新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
+        m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
+    }
+    tabs->addStretch();
+    m_pages->Select(static_cast<int>(MainPage::Hardware));
     layout->addWidget(pageArea, 1);
-
     // The status line: the versions.
     auto* status = new QLabel(QString::fromStdString(m_link.state->versionStatusText), this);
     status->setStyleSheet("color: #cfd8e6; padding: 3px 10px;");
@@ -242,8 +252,67 @@ void TFormMain::Rescan() {
 }
 
 TFormMain::~TFormMain() {
-    StopServiceLink();
+    ShutDown();
     if (m_handle != 0) m_directory.DestroyWindow(m_handle);
+}
+
+void TFormMain::ReadSettings() {
+    SettingsStore settings(m_link.settings);
+    m_settings.showMonitor = settings.ReadBool(SettingId::ShowMonitor);
+    m_settings.showBand = settings.ReadBool(SettingId::ShowBand);
+    m_settings.totalSavePower = settings.ReadFloat(SettingId::TotalSavePower);
+    m_settings.schemeIndex = settings.ReadInteger(SettingId::SchemeIndex);
+    m_settings.powerSaveStarting = settings.ReadBool(SettingId::PowerSaveStarting);
+}
+
+bool TFormMain::WriteSettings(bool driverFolders) {
+    SettingsStore settings(m_link.settings);
+    // One rewrite of the file: a failed write leaves the rest unwritten.
+    bool written = true;
+    settings.WriteGroup([&] {
+        if (m_block) {
+            written = settings.WriteBool(SettingId::ShowBand, m_settings.showBand) &&
+                      settings.WriteBool(SettingId::ShowMonitor, m_settings.showMonitor) &&
+                      settings.WriteFloat(SettingId::TotalSavePower, m_settings.totalSavePower) &&
+                      settings.WriteInteger(SettingId::SchemeIndex, m_settings.schemeIndex) &&
+                      settings.WriteBool(SettingId::PowerSaveStarting, m_settings.powerSaveStarting);
+        }
+        if (written && driverFolders) {
+            written = settings.WriteString(SettingId::SavePath, settings.ReadString(SettingId::SavePath)) &&
+                      settings.WriteString(SettingId::BackupPath, settings.ReadString(SettingId::BackupPath));
+        }
+    });
+    return written;
+}
+
+void TFormMain::EndSession() {
+    TESSEL_TRACE("messages", "main window: the session ends");
+    StopServiceLink();
+    WriteSettings(false);
+    m_settingsSavedAtSessionEnd = true;
+    if (m_tray != nullptr) m_tray->hide();
+    m_link.state->closeToTray = false;
+}
+
+void TFormMain::ShutdownStep(const char* step) {
+    TESSEL_TRACE("shutdown", step);
+    m_shutdownSteps.emplace_back(step);
+}
+
+// Every worker stops, and is waited for, in this order; the shared block goes last so the companion
+// displays see the program's values until it has really ended.
+void TFormMain::ShutDown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    m_shuttingDown = true;
+    if (!m_settingsSavedAtSessionEnd) WriteSettings(true);
+    if (m_tray != nullptr) m_tray->hide();
+    ShutdownStep("service link");
+    StopServiceLink();
+    ShutdownStep("shared block");
+    m_link.state->SetMinimizedToTrayMirror({});
+    if (m_stores) m_stores->SetSharedMonitor(nullptr);
+    m_block.reset();
 }
 
 void TFormMain::StartDetection() {
@@ -266,8 +335,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         HideToTray(*this, *m_link.state);
         return;
     }
-    m_shuttingDown = true;
-    StopServiceLink();
+    ShutDown();
     QWidget::closeEvent(event);
 }
 
@@ -278,6 +346,7 @@ void TFormMain::ShowFailureAndClose(const std::string& message) {
 
 void TFormMain::SetUiEnabled(bool enabled) {
     if (m_page != nullptr) m_page->setEnabled(enabled);
+    if (m_pages != nullptr) m_pages->SetEnabled(enabled);
 }
 
 bool TFormMain::ProgressWindowOwnsRecords() const {
@@ -309,15 +378,42 @@ void TFormMain::HideAfterSplash() {
 
 void TFormMain::ShowDetectionResults() {
     m_page->ShowDetectionResults(m_dispatcher->LastDetectionDate());
+    if (m_block) m_block->SetDataReady();
 }
 
 void TFormMain::RedrawCategory(Category category) {
     m_page->RedrawCategory(category);
 }
 
+namespace {
+
+// The tab of a start page; the advanced tools are a menu, not a tab.
+std::optional<MainPage> TabOfStartPage(StartPage page) {
+    switch (page) {
+        case StartPage::Hardware:
+            return MainPage::Hardware;
+        case StartPage::Temperature:
+            return MainPage::Temperature;
+        case StartPage::Benchmark:
+            return MainPage::Performance;
+        case StartPage::PowerSave:
+            return MainPage::PowerSave;
+        case StartPage::Optimizer:
+            return MainPage::Optimizer;
+        case StartPage::ComputerBuy:
+            return std::nullopt;
+        case StartPage::Drivers:
+            return MainPage::Drivers;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void TFormMain::OpenStartPage() {
-    // The pages come with their subsystems; the request stays for them.
-    if (m_startPage) TESSEL_TRACE("messages", "start page " << static_cast<int>(*m_startPage) << " requested");
+    if (!m_startPage) return;
+    TESSEL_TRACE("messages", "start page " << static_cast<int>(*m_startPage) << " opened");
+    if (const auto tab = TabOfStartPage(*m_startPage)) m_pages->Select(static_cast<int>(*tab));
 }
 
 void TFormMain::RestoreWindow() {
@@ -343,14 +439,73 @@ std::int64_t TFormMain::WndProc(platform::WindowMessage& message) {
             }
             return 0;
         case kOpenPageMessage:
+            // A second instance's page: at once when the first detection is done, else when it is.
             if (message.wParam <= static_cast<std::uint64_t>(StartPage::Drivers)) {
                 m_startPage = static_cast<StartPage>(message.wParam);
                 TESSEL_TRACE("messages", "main window: start page " << message.wParam);
+                if (m_link.state->detectionComplete) OpenStartPage();
             }
+            return 0;
+        case kBlockCommandMessage:
+            HandleBlockCommand(message);
             return 0;
         default:
             return 0;
     }
+}
+
+// Commands of the companion displays and the tray menu. Other processes reach this window only
+// through the window directory, whose host accepts connections of this user alone; what the
+// command carries (the sensor kind in the block) is checked before it acts.
+void TFormMain::HandleBlockCommand(const platform::WindowMessage& message) {
+    if (!m_block) return;
+    TESSEL_TRACE("messages", "main window: command " << message.wParam << " from process " << message.senderPid);
+    switch (static_cast<BlockCommand>(message.wParam)) {
+        case BlockCommand::ShowMainWindow:
+            if (message.lParam != 0) {
+                raise();
+                activateWindow();
+                m_link.state->SetMinimizedToTray(false);
+            } else {
+                RestoreWindow();
+            }
+            return;
+        case BlockCommand::OpenProductSite:
+            OpenUrl(std::string(m_link.state->chineseUi ? kProductSiteUrl : kEnglishProductSiteUrl),
+                    m_link.state->browserPath);
+            return;
+        case BlockCommand::OpenForum:
+            OpenUrl(std::string(kForumUrl), m_link.state->browserPath);
+            return;
+        case BlockCommand::ComposeFeedback:
+            OpenUrl("mailto:" + std::string(kFeedbackAddress) + "?subject=Tessel%20" + m_link.state->programVersion,
+                    m_link.state->browserPath);
+            return;
+        case BlockCommand::Exit:
+            m_link.state->closeToTray = false;
+            m_exiting = true;
+            close();
+            return;
+        case BlockCommand::OptimizeMemory:
+            RunMemoryOptimization();
+            return;
+        case BlockCommand::ShowPowerPage:
+            RestoreWindow();
+            m_pages->Select(static_cast<int>(MainPage::PowerSave));
+            return;
+        default:
+            // The taskbar display, the floating monitor, away mode and the options dialog answer
+            // with their subsystems; unknown numbers are ignored.
+            return;
+    }
+}
+
+void TFormMain::RunMemoryOptimization() {
+    if (IsFullScreenAppActive()) return;
+    m_link.state->HideAllPopups();
+    const MemoryOptimizationResult result = OptimizeMemory(SystemMemoryFacilities());
+    TESSEL_TRACE("messages", "memory optimisation: " << result.message);
+    m_lastMemoryOptimization = result.message;
 }
 
 void TFormMain::mousePressEvent(QMouseEvent* event) {

@@ -13,18 +13,42 @@
 #include "app/GlobalState.h"
 #include "app/RecordDispatch.h"
 #include "app/StartupArguments.h"
+#include "monitor/TGlobalData.h"
 #include "platform/WindowDirectory.h"
 #include "service/HardwareStores.h"
 #include "service/TCoreControlThread.h"
 #include "settings/SettingsStore.h"
 
 class QMenu;
+class QStackedWidget;
 class QSystemTrayIcon;
 
 namespace tessel {
 
+class PageHost;
 class TFrameHardware;
 class TFrmProgress;
+
+/// The page tabs in their order on the window.
+enum class MainPage {
+    Hardware = 0,
+    Temperature,
+    Performance,
+    PowerSave,
+    ComputerBuy,
+    Optimizer,
+    Drivers,
+    Repair,
+};
+
+/// The settings the main window keeps for the run and writes at exit (or at the session end).
+struct MainWindowSettings {
+    bool showBand = false;
+    bool showMonitor = true;
+    double totalSavePower = 0;
+    std::int32_t schemeIndex = 0;
+    bool powerSaveStarting = false;
+};
 
 /// What the main window needs to run the hardware detection.
 struct ServiceLinkSetup {
@@ -52,6 +76,19 @@ public:
     /// Shows the window normally and brings it to the front.
     void RestoreWindow();
 
+    /// The session ends (the desktop is logging out): the service link stops, the settings are
+    /// written now and not again at exit, and the window no longer hides in the tray.
+    void EndSession();
+
+    PageHost& Pages() const { return *m_pages; }
+    /// The shared monitor block; null when it could not be mapped.
+    TGlobalData* SharedBlock() const { return m_block.get(); }
+    MainWindowSettings& Settings() { return m_settings; }
+    /// The steps of the shutdown in the order they ran.
+    const std::vector<std::string>& ShutdownSteps() const { return m_shutdownSteps; }
+    /// What the last memory optimisation reported.
+    const std::string& LastMemoryOptimization() const { return m_lastMemoryOptimization; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -59,6 +96,13 @@ protected:
 
 private:
     std::int64_t WndProc(platform::WindowMessage& message);
+    void HandleBlockCommand(const platform::WindowMessage& message);
+    void RunMemoryOptimization();
+    void ReadSettings();
+    /// Writes the settings kept for the run; false when a write failed.
+    bool WriteSettings(bool driverFolders);
+    void ShutDown();
+    void ShutdownStep(const char* step);
     void StopServiceLink();
     std::unique_ptr<TCoreControlThread> MakeController();
     void Rescan();
@@ -91,6 +135,13 @@ private:
     std::unique_ptr<RecordDispatcher> m_dispatcher;
     TFrmProgress* m_progress = nullptr;
     bool m_shuttingDown = false;
+    PageHost* m_pages = nullptr;
+    std::unique_ptr<TGlobalData> m_block;
+    MainWindowSettings m_settings;
+    bool m_settingsSavedAtSessionEnd = false;
+    bool m_shutDown = false;
+    std::vector<std::string> m_shutdownSteps;
+    std::string m_lastMemoryOptimization;
 };
 
 }  // namespace tessel

@@ -1,0 +1,121 @@
+// The main window's own duties: the shared block it publishes, the commands that arrive through
+// it, the settings it writes at exit or at the session end, and the order it shuts down in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <QApplication>
+
+#include "app/GlobalState.h"
+#include "app/gui/PageHost.h"
+#include "app/gui/QtMessagePump.h"
+#include "app/gui/TFormMain.h"
+#include "platform/FileMapping.h"
+#include "settings/SettingsStore.h"
+#include "support/QtTestApplication.h"
+#include "support/TestSupport.h"
+
+namespace tessel {
+namespace {
+
+using namespace std::chrono_literals;
+namespace L = GlobalDataLayout;
+
+class TFormMainGui : public test::QtApplicationSuite {
+protected:
+    ServiceLinkSetup Link() {
+        ServiceLinkSetup setup;
+        setup.state = &m_state;
+        setup.programFolder = TESSEL_PROGRAM_BUILD_DIR;
+        setup.settings.settingsFile = m_dir / "Kestrix.set";
+        setup.settings.programFolder = m_dir.Path();
+        return setup;
+    }
+    SettingsStore Settings() {
+        SettingsContext context;
+        context.settingsFile = m_dir / "Kestrix.set";
+        context.programFolder = m_dir.Path();
+        return SettingsStore(context);
+    }
+    static std::int32_t Int(const platform::FileMapping& block, std::size_t offset) {
+        std::int32_t value;
+        std::memcpy(&value, block.View().data() + offset, 4);
+        return value;
+    }
+    test::ScopedRuntimeRoot m_root;
+    test::TempDir m_dir;
+    GlobalState m_state;
+};
+
+TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
+    QtMessagePump pump;
+    platform::WindowDirectory directory(pump.Loop());
+    std::unique_ptr<platform::FileMapping> block;
+    {
+        TFormMain form(directory, std::nullopt, Link());
+        ASSERT_NE(form.SharedBlock(), nullptr);
+        block = platform::FileMapping::Open(L::kName, L::kSize);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(Int(*block, L::kMainWindow), static_cast<std::int32_t>(form.Handle()));
+        EXPECT_EQ(Int(*block, L::kThresholds), 80);  // the CPU warning threshold's default
+        EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);
+        m_state.SetMinimizedToTray(true);
+        EXPECT_EQ(block->View()[L::kMinimizedToTray], 1);
+        form.close();
+        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "shared block"}));
+    }
+    EXPECT_EQ(Int(*block, L::kMainWindow), 0);
+    EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);
+}
+
+TEST_F(TFormMainGui, CommandsThroughTheBlockAreCarriedOutAndUnknownOnesIgnored) {
+    QtMessagePump pump;
+    platform::WindowDirectory directory(pump.Loop());
+    TFormMain form(directory, std::nullopt, Link());
+    form.show();
+
+    // An unknown command and the taskbar commands of displays this program does not have: nothing.
+    for (const std::uint64_t command : {0u, 2u, 3u, 99u}) directory.PostMessage(form.Handle(), kBlockCommandMessage, command);
+    // One-click memory optimisation: on this machine it says what it could or could not do.
+    directory.PostMessage(form.Handle(), kBlockCommandMessage, 13);
+    ASSERT_TRUE(PumpUntil([&] { return !form.LastMemoryOptimization().empty(); }));
+    EXPECT_NE(form.LastMemoryOptimization().find("物理内存"), std::string::npos);
+    EXPECT_TRUE(form.isVisible());
+
+    // Exit: even with close-to-tray on, the window closes and shuts down.
+    m_state.closeToTray = true;
+    directory.PostMessage(form.Handle(), kBlockCommandMessage, 10);
+    ASSERT_TRUE(PumpUntil([&] { return !form.ShutdownSteps().empty(); }));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(m_state.closeToTray);
+}
+
+TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
+    QtMessagePump pump;
+    platform::WindowDirectory directory(pump.Loop());
+    {
+        TFormMain form(directory, std::nullopt, Link());
+        form.Settings().schemeIndex = 2;
+        form.Settings().totalSavePower = 1.5;
+        form.close();
+    }
+    EXPECT_EQ(Settings().ReadInteger(SettingId::SchemeIndex), 2);
+    EXPECT_DOUBLE_EQ(Settings().ReadFloat(SettingId::TotalSavePower), 1.5);
+
+    {
+        TFormMain form(directory, std::nullopt, Link());
+        EXPECT_EQ(form.Settings().schemeIndex, 2);  // read back at creation
+        form.Settings().schemeIndex = 1;
+        form.EndSession();
+        EXPECT_EQ(Settings().ReadInteger(SettingId::SchemeIndex), 1);
+        EXPECT_FALSE(m_state.closeToTray);
+        // Whatever changes afterwards (another program, the user) is not overwritten at exit.
+        ASSERT_TRUE(Settings().WriteInteger(SettingId::SchemeIndex, 0));
+        form.Settings().schemeIndex = 2;
+        form.close();
+    }
+    EXPECT_EQ(Settings().ReadInteger(SettingId::SchemeIndex), 0);
+}
+
+}  // namespace
+}  // namespace tessel
