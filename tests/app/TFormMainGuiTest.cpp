@@ -2,6 +2,7 @@
 // it, the settings it writes at exit or at the session end, and the order it shuts down in.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
 #include "platform/FileMapping.h"
+#include "platform/Pipe.h"
+#include "platform/Process.h"
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
@@ -115,6 +118,49 @@ TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
         form.close();
     }
     EXPECT_EQ(Settings().ReadInteger(SettingId::SchemeIndex), 0);
+}
+
+TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
+    // The service plays the "hot" machine: every part runs above its threshold.
+    auto spawned = platform::Spawn({std::string(TESSEL_PROGRAM_BUILD_DIR) + "/KestrixService.exe", "--replay",
+                                    std::string(TESSEL_SOURCE_DIR) + "/resources/replay/hot.json", "--time-scale",
+                                    "40"});
+    ASSERT_TRUE(spawned) << spawned.message;
+    const std::unique_ptr<platform::ChildProcess> service = std::move(spawned.child);
+    const auto stopService = std::shared_ptr<void>(nullptr, [&](void*) {
+        if (service->Wait(0ms)) return;
+        service->Signal(SIGKILL);
+        service->Wait();
+    });
+    ASSERT_TRUE(platform::ConnectPipe("kestrixservice", 10s));
+    {
+        QtMessagePump pump;
+        platform::WindowDirectory directory(pump.Loop());
+        TFormMain form(directory, std::nullopt, Link());
+        form.StartDetection();
+        auto block = platform::FileMapping::Open(L::kName, L::kSize);
+        ASSERT_TRUE(block);
+        ASSERT_TRUE(PumpUntil([&] { return m_state.detectionComplete && Int(*block, L::kCpuTemperature) > 0; }));
+        EXPECT_EQ(block->View()[L::kDataReady], 1);
+        // The block holds the same sample the stores hold (it may have moved on by one sample since).
+        ASSERT_TRUE(PumpUntil([&] {
+            return Int(*block, L::kCpuTemperature) == form.Stores().g_SensorValues[0] &&
+                   Int(*block, L::kCpuUsage) == form.Stores().g_CpuUsage;
+        }));
+        EXPECT_GE(Int(*block, L::kCpuTemperature), 96);
+        EXPECT_GE(Int(*block, L::kGraphicsTemperature), 88);
+        EXPECT_GE(Int(*block, L::kDiskTemperature), 62);
+        EXPECT_GE(Int(*block, L::kBoardTemperature), 55);
+        EXPECT_GE(Int(*block, L::kMemoryLoad), 85);
+        EXPECT_EQ(Int(*block, L::kCpuUsage), 100);
+        // The tray text: the tip without its first character, the status lines after it.
+        const std::string trayText(reinterpret_cast<const char*>(block->View().data() + L::kTrayText));
+        EXPECT_EQ(trayText.rfind("essel\r", 0), 0u) << trayText;
+        EXPECT_NE(trayText.find("CPU"), std::string::npos) << trayText;
+        SettingsStore(Link().settings).WriteBool(SettingId::AutoExitService, true);
+        form.close();
+    }
+    EXPECT_TRUE(service->Wait(10s));
 }
 
 }  // namespace

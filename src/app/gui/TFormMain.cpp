@@ -145,6 +145,7 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
             OpenUrl(WebSearchUrl(address, m_link.state->chineseUi), m_link.state->browserPath);
         }
     };
+    page.statusRefreshed = [this](const SensorStatusView& status) { PublishStatus(status); };
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
     // The pages of subsystems this build does not have yet keep their tabs, disabled.
@@ -498,6 +499,26 @@ void TFormMain::HandleBlockCommand(const platform::WindowMessage& message) {
             // with their subsystems; unknown numbers are ignored.
             return;
     }
+}
+
+// After the hardware page's status refresh: the tray tip, and the values the companion displays
+// read from the shared block.
+void TFormMain::PublishStatus(const SensorStatusView& status) {
+    std::string tip = "Tessel";
+    if (!status.statusText.empty()) tip += "\r" + status.statusText;
+    if (m_tray != nullptr) {
+        QString text = QString::fromStdString(tip);
+        text.replace('\r', '\n');
+        m_tray->setToolTip(text);
+    }
+    if (!m_block) return;
+    const BatteryStatus& battery = m_stores->g_BatteryStatus;
+    m_block->SetBatteryLevel(battery.chargeLevel);
+    m_block->SetBatteryTexts(battery.powerState.Text(), battery.timeToFull.Text(),
+                             battery.remainingTime.Text());
+    // The tip without its first character, as the companions expect it.
+    m_block->SetTrayText(std::string_view(tip).substr(1));
+    m_block->NotifyMonitor();
 }
 
 void TFormMain::RunMemoryOptimization() {

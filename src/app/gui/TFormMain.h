@@ -15,6 +15,7 @@
 #include "app/StartupArguments.h"
 #include "monitor/TGlobalData.h"
 #include "platform/WindowDirectory.h"
+#include "hardware/HardwarePageModel.h"
 #include "service/HardwareStores.h"
 #include "service/TCoreControlThread.h"
 #include "settings/SettingsStore.h"
@@ -98,6 +99,7 @@ private:
     std::int64_t WndProc(platform::WindowMessage& message);
     void HandleBlockCommand(const platform::WindowMessage& message);
     void RunMemoryOptimization();
+    void PublishStatus(const SensorStatusView& status);
     void ReadSettings();
     /// Writes the settings kept for the run; false when a write failed.
     bool WriteSettings(bool driverFolders);

@@ -318,6 +318,7 @@ void TFrameHardware::RefreshStatus() {
         widgets.failure->setToolTip(Text(gauge.failureHint));
     }
     m_statusText = status.statusText;
+    if (m_context.statusRefreshed) m_context.statusRefreshed(status);
     if (m_detected) {
         if (const auto temperature = CategoryTemperature(m_current, *m_context.stores, thresholds)) {
             m_headingTemperature->setText(QString::fromUtf8("当前温度：") + Text(temperature->text));

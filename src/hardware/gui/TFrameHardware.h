@@ -35,6 +35,8 @@ public:
         std::function<void(const std::string& text)> search;
         /// Opens a vendor's web address.
         std::function<void(const std::string& address)> openUrl;
+        /// After every status refresh: the values to publish and the parts above their thresholds.
+        std::function<void(const SensorStatusView& status)> statusRefreshed;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
