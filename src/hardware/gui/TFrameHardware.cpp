@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -265,6 +266,15 @@ void TFrameHardware::ShowLogos(const CategoryView& view) {
     m_machine.picture->clear();
     m_machine.address.clear();
     m_machine.picture->setCursor(Qt::ArrowCursor);
+    // Empty slots give their room to the status gauges below them.
+    const auto hideEmpty = qScopeGuard([this] {
+        m_machine.picture->setVisible(!m_machine.picture->pixmap().isNull());
+        for (LogoWidgets& logo : m_logos) {
+            const bool shown = !logo.picture->pixmap().isNull();
+            logo.picture->setVisible(shown);
+            logo.caption->setVisible(shown);
+        }
+    });
     if (m_current == Category::Summary || m_current == Category::Health) {
         // The machine's maker, worked out from the computer model.
         const TSummaryParams& summary = m_context.stores->g_SummaryParams;
