@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     link.state = &state;
     link.programFolder = folder;
     link.settings = tessel::ProgramSettingsContext(folder, osInfo.majorVersion);
+    link.osMajorVersion = osInfo.majorVersion;
     tessel::TFormMain form(directory, tessel::PageFromArgument(arguments.pageArgument), std::move(link));
     // A splash start belongs in the notification area; where there is none it starts minimised,
     // never hidden out of reach.

@@ -10,7 +10,9 @@
 #include "app/GlobalState.h"
 #include "app/gui/PageHost.h"
 #include "app/gui/QtMessagePump.h"
+#include "app/InstanceHandOver.h"
 #include "app/gui/TFormMain.h"
+#include "powersave/PowerSaveLink.h"
 #include "platform/FileMapping.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
@@ -40,6 +42,20 @@ protected:
         context.programFolder = m_dir.Path();
         return SettingsStore(context);
     }
+    // The service of the program folder, playing one of the shipped scripts.
+    void StartService(const std::string& script) {
+        auto spawned = platform::Spawn({std::string(TESSEL_PROGRAM_BUILD_DIR) + "/KestrixService.exe", "--replay",
+                                        std::string(TESSEL_SOURCE_DIR) + "/resources/replay/" + script,
+                                        "--time-scale", "40"});
+        ASSERT_TRUE(spawned) << spawned.message;
+        m_service = std::move(spawned.child);
+        ASSERT_TRUE(platform::ConnectPipe("kestrixservice", 10s));
+    }
+    ~TFormMainGui() override {
+        if (!m_service || m_service->Wait(0ms)) return;
+        m_service->Signal(SIGKILL);
+        m_service->Wait();
+    }
     static std::int32_t Int(const platform::FileMapping& block, std::size_t offset) {
         std::int32_t value;
         std::memcpy(&value, block.View().data() + offset, 4);
@@ -48,6 +64,7 @@ protected:
     test::ScopedRuntimeRoot m_root;
     test::TempDir m_dir;
     GlobalState m_state;
+    std::unique_ptr<platform::ChildProcess> m_service;
 };
 
 TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
@@ -65,7 +82,7 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
         m_state.SetMinimizedToTray(true);
         EXPECT_EQ(block->View()[L::kMinimizedToTray], 1);
         form.close();
-        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "shared block"}));
+        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "power saving", "shared block"}));
     }
     EXPECT_EQ(Int(*block, L::kMainWindow), 0);
     EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);
@@ -85,6 +102,10 @@ TEST_F(TFormMainGui, CommandsThroughTheBlockAreCarriedOutAndUnknownOnesIgnored) 
     EXPECT_NE(form.LastMemoryOptimization().find("物理内存"), std::string::npos);
     EXPECT_TRUE(form.isVisible());
 
+    // The power page, from the tray menu.
+    directory.PostMessage(form.Handle(), kBlockCommandMessage, 15);
+    ASSERT_TRUE(PumpUntil([&] { return form.Pages().Current() == static_cast<int>(MainPage::PowerSave); }));
+
     // Exit: even with close-to-tray on, the window closes and shuts down.
     m_state.closeToTray = true;
     directory.PostMessage(form.Handle(), kBlockCommandMessage, 10);
@@ -98,41 +119,31 @@ TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
     platform::WindowDirectory directory(pump.Loop());
     {
         TFormMain form(directory, std::nullopt, Link());
-        form.Settings().schemeIndex = 2;
-        form.Settings().totalSavePower = 1.5;
+        form.Settings().showBand = true;
+        form.PowerSaving().Status().Update([](PowerSaveValues& values) { values.totalSaved = 1.5; });
         form.close();
     }
-    EXPECT_EQ(Settings().ReadInteger(SettingId::SchemeIndex), 2);
+    EXPECT_TRUE(Settings().ReadBool(SettingId::ShowBand));
     EXPECT_DOUBLE_EQ(Settings().ReadFloat(SettingId::TotalSavePower), 1.5);
 
     {
         TFormMain form(directory, std::nullopt, Link());
-        EXPECT_EQ(form.Settings().schemeIndex, 2);  // read back at creation
-        form.Settings().schemeIndex = 1;
+        EXPECT_TRUE(form.Settings().showBand);  // read back at creation
+        form.Settings().showBand = false;
         form.EndSession();
-        EXPECT_EQ(Settings().ReadInteger(SettingId::SchemeIndex), 1);
+        EXPECT_FALSE(Settings().ReadBool(SettingId::ShowBand));
         EXPECT_FALSE(m_state.closeToTray);
         // Whatever changes afterwards (another program, the user) is not overwritten at exit.
-        ASSERT_TRUE(Settings().WriteInteger(SettingId::SchemeIndex, 0));
-        form.Settings().schemeIndex = 2;
+        ASSERT_TRUE(Settings().WriteBool(SettingId::ShowBand, true));
+        form.Settings().showBand = false;
         form.close();
     }
-    EXPECT_EQ(Settings().ReadInteger(SettingId::SchemeIndex), 0);
+    EXPECT_TRUE(Settings().ReadBool(SettingId::ShowBand));
 }
 
 TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
     // The service plays the "hot" machine: every part runs above its threshold.
-    auto spawned = platform::Spawn({std::string(TESSEL_PROGRAM_BUILD_DIR) + "/KestrixService.exe", "--replay",
-                                    std::string(TESSEL_SOURCE_DIR) + "/resources/replay/hot.json", "--time-scale",
-                                    "40"});
-    ASSERT_TRUE(spawned) << spawned.message;
-    const std::unique_ptr<platform::ChildProcess> service = std::move(spawned.child);
-    const auto stopService = std::shared_ptr<void>(nullptr, [&](void*) {
-        if (service->Wait(0ms)) return;
-        service->Signal(SIGKILL);
-        service->Wait();
-    });
-    ASSERT_TRUE(platform::ConnectPipe("kestrixservice", 10s));
+    ASSERT_NO_FATAL_FAILURE(StartService("hot.json"));
     {
         QtMessagePump pump;
         platform::WindowDirectory directory(pump.Loop());
@@ -160,7 +171,30 @@ TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
         SettingsStore(Link().settings).WriteBool(SettingId::AutoExitService, true);
         form.close();
     }
-    EXPECT_TRUE(service->Wait(10s));
+    EXPECT_TRUE(m_service->Wait(10s));
+}
+
+TEST_F(TFormMainGui, ASecondInstancesPageOpensWhenTheFirstDetectionIsDone) {
+    ASSERT_NO_FATAL_FAILURE(StartService("desktop.json"));
+    QtMessagePump pump;
+    platform::WindowDirectory directory(pump.Loop());
+    TFormMain form(directory, std::nullopt, Link());
+    const int power = static_cast<int>(MainPage::PowerSave);
+    const int hardware = static_cast<int>(MainPage::Hardware);
+
+    // Before the detection: remembered, not opened.
+    directory.PostMessage(form.Handle(), kOpenPageMessage, static_cast<std::uint64_t>(StartPage::PowerSave));
+    ASSERT_TRUE(PumpUntil([&] { return form.StartPageRequest() == StartPage::PowerSave; }));
+    EXPECT_EQ(form.Pages().Current(), hardware);
+    form.StartDetection();
+    ASSERT_TRUE(PumpUntil([&] { return form.Pages().Current() == power; }));
+    EXPECT_TRUE(m_state.detectionComplete);
+
+    // Afterwards: at once.
+    ASSERT_TRUE(form.Pages().Select(hardware));
+    directory.PostMessage(form.Handle(), kOpenPageMessage, static_cast<std::uint64_t>(StartPage::PowerSave));
+    ASSERT_TRUE(PumpUntil([&] { return form.Pages().Current() == power; }));
+    form.close();
 }
 
 }  // namespace

@@ -23,12 +23,15 @@
 #include "app/ServiceLinkFacilities.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
+#include "app/gui/CaptureMainWindow.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/PageHost.h"
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
 #include "hardware/gui/TFrameHardware.h"
+#include "powersave/PowerSaveLink.h"
+#include "powersave/gui/TFramePowerSave.h"
 #include "ui/TKXSwitchButton.h"
 #include "ui/TShadowForm.h"
 
@@ -125,6 +128,13 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     platform::MessageLoop& loop = m_directory.Loop();
     m_stores = std::make_unique<HardwareStores>(loop);
     m_stores->SetSharedMonitor(m_block.get());
+    PowerSaveLink::Context powerSave;
+    powerSave.programFolder = m_link.programFolder;
+    powerSave.settings = m_link.settings;
+    powerSave.osMajorVersion = m_link.osMajorVersion;
+    powerSave.loop = &loop;
+    powerSave.flatPanel = [this] { return static_cast<std::int32_t>(m_stores->g_SummaryParams.flatPanel); };
+    m_powerSave = std::make_unique<PowerSaveLink>(std::move(powerSave));
     TFrameHardware::Context page;
     page.stores = m_stores.get();
     page.loop = &loop;
@@ -149,7 +159,9 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
     // The pages of subsystems this build does not have yet keep their tabs, disabled.
-    for (const char* caption : {"温度监测", "性能测试", "节能降温", "新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
+    for (const char* caption : {"温度监测", "性能测试"}) m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
+    m_pages->AddPage(QString::fromUtf8("节能降温"), [this] { return MakePowerPage(); }, false);
+    for (const char* caption : {"新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
         m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
     }
     tabs->addStretch();
@@ -261,9 +273,6 @@ void TFormMain::ReadSettings() {
     SettingsStore settings(m_link.settings);
     m_settings.showMonitor = settings.ReadBool(SettingId::ShowMonitor);
     m_settings.showBand = settings.ReadBool(SettingId::ShowBand);
-    m_settings.totalSavePower = settings.ReadFloat(SettingId::TotalSavePower);
-    m_settings.schemeIndex = settings.ReadInteger(SettingId::SchemeIndex);
-    m_settings.powerSaveStarting = settings.ReadBool(SettingId::PowerSaveStarting);
 }
 
 bool TFormMain::WriteSettings(bool driverFolders) {
@@ -273,16 +282,15 @@ bool TFormMain::WriteSettings(bool driverFolders) {
     settings.WriteGroup([&] {
         if (m_block) {
             written = settings.WriteBool(SettingId::ShowBand, m_settings.showBand) &&
-                      settings.WriteBool(SettingId::ShowMonitor, m_settings.showMonitor) &&
-                      settings.WriteFloat(SettingId::TotalSavePower, m_settings.totalSavePower) &&
-                      settings.WriteInteger(SettingId::SchemeIndex, m_settings.schemeIndex) &&
-                      settings.WriteBool(SettingId::PowerSaveStarting, m_settings.powerSaveStarting);
+                      settings.WriteBool(SettingId::ShowMonitor, m_settings.showMonitor);
         }
         if (written && driverFolders) {
             written = settings.WriteString(SettingId::SavePath, settings.ReadString(SettingId::SavePath)) &&
                       settings.WriteString(SettingId::BackupPath, settings.ReadString(SettingId::BackupPath));
         }
     });
+    // The power-save values (the total saved, the scheme, whether it runs) as their own group.
+    if (written && m_block && m_powerSave) written = m_powerSave->SaveSettings();
     return written;
 }
 
@@ -310,6 +318,14 @@ void TFormMain::ShutDown() {
     if (m_tray != nullptr) m_tray->hide();
     ShutdownStep("service link");
     StopServiceLink();
+    // The page goes before the engine it drives; the engine restores the machine's own scheme.
+    ShutdownStep("power saving");
+    if (m_powerPage != nullptr) {
+        m_powerSave->SetPageWindow(0);
+        delete m_powerPage;
+        m_powerPage = nullptr;
+    }
+    m_powerSave.reset();
     ShutdownStep("shared block");
     m_link.state->SetMinimizedToTrayMirror({});
     if (m_stores) m_stores->SetSharedMonitor(nullptr);
@@ -380,6 +396,32 @@ void TFormMain::HideAfterSplash() {
 void TFormMain::ShowDetectionResults() {
     m_page->ShowDetectionResults(m_dispatcher->LastDetectionDate());
     if (m_block) m_block->SetDataReady();
+    // Power saving that was on at the last exit runs again once the machine is known.
+    if (!m_powerResumed && m_powerSave) {
+        m_powerResumed = true;
+        if (m_powerSave->ResumeAtStartup() == PowerSaveLink::ResumeOutcome::OtherSaver &&
+            m_link.state->splashArgument != "-splash") {
+            ShowNoticeBox(*m_link.state, this, kOtherSaverAtStartupTitle, kOtherSaverAtStartupText);
+        }
+        if (m_powerPage != nullptr) m_powerPage->RefreshState();
+    }
+}
+
+TFramePowerSave* TFormMain::MakePowerPage() {
+    TFramePowerSave::Context context;
+    context.link = m_powerSave.get();
+    context.loop = &m_directory.Loop();
+    context.directory = &m_directory;
+    context.state = m_link.state;
+    context.showMessageBox = [this](std::string_view text) { ShowMessageBox(*m_link.state, text, true, this); };
+    context.showNoticeBox = [this](std::string_view title, std::string_view text) {
+        ShowNoticeBox(*m_link.state, this, title, text);
+    };
+    context.hideToTray = [this] { HideToTray(*this, *m_link.state); };
+    context.captureMainWindow = [this] { CaptureMainWindow(*this, *m_link.state); };
+    m_powerPage = new TFramePowerSave(std::move(context));
+    m_powerSave->SetPageWindow(m_powerPage->Handle());
+    return m_powerPage;
 }
 
 void TFormMain::RedrawCategory(Category category) {
@@ -450,6 +492,12 @@ std::int64_t TFormMain::WndProc(platform::WindowMessage& message) {
         case kBlockCommandMessage:
             HandleBlockCommand(message);
             return 0;
+        case kStopPowerSaveMessage:
+            // The engine stopped power saving (only this user's processes may say so).
+            if (m_powerSave && m_powerSave->HandleStopMessage(message) && m_powerPage != nullptr) {
+                m_powerPage->ResetToStopped();
+            }
+            return 0;
         default:
             return 0;
     }
@@ -494,6 +542,14 @@ void TFormMain::HandleBlockCommand(const platform::WindowMessage& message) {
             RestoreWindow();
             m_pages->Select(static_cast<int>(MainPage::PowerSave));
             return;
+        case BlockCommand::EnterAwayMode:
+            if (m_link.state->busy) return;
+            RestoreWindow();
+            if (m_pages->Select(static_cast<int>(MainPage::PowerSave)) && m_powerPage != nullptr &&
+                !m_powerSave->Wrapper().AwayModeOn()) {
+                m_powerPage->RequestAwayMode();
+            }
+            return;
         default:
             // The taskbar display, the floating monitor, away mode and the options dialog answer
             // with their subsystems; unknown numbers are ignored.
@@ -511,6 +567,7 @@ void TFormMain::PublishStatus(const SensorStatusView& status) {
         text.replace('\r', '\n');
         m_tray->setToolTip(text);
     }
+    if (m_powerSave) m_powerSave->SetCoolingReadings(CoolingReadingsFrom(*m_stores));
     if (!m_block) return;
     const BatteryStatus& battery = m_stores->g_BatteryStatus;
     m_block->SetBatteryLevel(battery.chargeLevel);

@@ -27,6 +27,8 @@ class QSystemTrayIcon;
 namespace tessel {
 
 class PageHost;
+class PowerSaveLink;
+class TFramePowerSave;
 class TFrameHardware;
 class TFrmProgress;
 
@@ -46,9 +48,6 @@ enum class MainPage {
 struct MainWindowSettings {
     bool showBand = false;
     bool showMonitor = true;
-    double totalSavePower = 0;
-    std::int32_t schemeIndex = 0;
-    bool powerSaveStarting = false;
 };
 
 /// What the main window needs to run the hardware detection.
@@ -56,6 +55,8 @@ struct ServiceLinkSetup {
     GlobalState* state = nullptr;
     SettingsContext settings;
     std::filesystem::path programFolder;
+    /// The OS profile's major version (smart cooling needs 6).
+    int osMajorVersion = 6;
 };
 
 class TFormMain : public QWidget, private DispatchWindows {
@@ -85,6 +86,7 @@ public:
     /// The shared monitor block; null when it could not be mapped.
     TGlobalData* SharedBlock() const { return m_block.get(); }
     MainWindowSettings& Settings() { return m_settings; }
+    PowerSaveLink& PowerSaving() const { return *m_powerSave; }
     /// The steps of the shutdown in the order they ran.
     const std::vector<std::string>& ShutdownSteps() const { return m_shutdownSteps; }
     /// What the last memory optimisation reported.
@@ -100,6 +102,7 @@ private:
     void HandleBlockCommand(const platform::WindowMessage& message);
     void RunMemoryOptimization();
     void PublishStatus(const SensorStatusView& status);
+    TFramePowerSave* MakePowerPage();
     void ReadSettings();
     /// Writes the settings kept for the run; false when a write failed.
     bool WriteSettings(bool driverFolders);
@@ -144,6 +147,9 @@ private:
     bool m_shutDown = false;
     std::vector<std::string> m_shutdownSteps;
     std::string m_lastMemoryOptimization;
+    std::unique_ptr<PowerSaveLink> m_powerSave;
+    TFramePowerSave* m_powerPage = nullptr;
+    bool m_powerResumed = false;
 };
 
 }  // namespace tessel

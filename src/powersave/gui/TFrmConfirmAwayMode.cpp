@@ -1,0 +1,156 @@
+#include "powersave/gui/TFrmConfirmAwayMode.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/GlobalState.h"
+#include "ui/TShadowForm.h"
+
+namespace tessel {
+namespace {
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLabel* PlainLabel(std::string_view text, QWidget* parent, const char* name) {
+    auto* label = new QLabel(Text(text), parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+TFrmConfirmAwayMode::TFrmConfirmAwayMode(std::string_view kind, SettingsContext settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_kind(FindConfirmKind(kind).value_or(*FindConfirmKind("ConfirmAwayMode"))),
+      m_settings(std::move(settings)) {
+    setWindowTitle(QString::fromUtf8("提示"));
+    setModal(true);
+    setFixedWidth(460);
+    setObjectName("TFrmConfirmAwayMode");
+    setStyleSheet(
+        "#TFrmConfirmAwayMode { background: #F4F8FC; border: 1px solid #2F6DB5; }"
+        "#pnlCaption { background: #234374; }"
+        "#pnlCaption QLabel, #pnlCaption QPushButton { color: white; }");
+
+    // The caption bar: the tray logo, "Tessel", "- 提示" and the close button.
+    auto* caption = new QWidget(this);
+    caption->setObjectName("pnlCaption");
+    caption->setAttribute(Qt::WA_StyledBackground);
+    auto* captionRow = new QHBoxLayout(caption);
+    captionRow->setContentsMargins(6, 4, 4, 4);
+    auto* logo = new QLabel(caption);
+    logo->setObjectName("imgLogo");
+    logo->setPixmap(QPixmap(":/skin/TrayIcon.png").scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    captionRow->addWidget(logo);
+    captionRow->addWidget(PlainLabel("Tessel", caption, "lblProduct"));
+    captionRow->addWidget(PlainLabel("- 提示", caption, "lblCaption"));
+    captionRow->addStretch(1);
+    auto* close = new QPushButton(QString::fromUtf8("×"), caption);
+    close->setObjectName("btnClose");
+    close->setFlat(true);
+    close->setFixedSize(22, 20);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    captionRow->addWidget(close);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName("imgExclamation");
+    icon->setPixmap(QPixmap(":/skin/ICON_EXCLAMATION_60.png"));
+    icon->setFixedSize(60, 60);
+
+    auto* headline = PlainLabel(m_kind.headline, this, "lblHeadline");
+    QFont bold = headline->font();
+    bold.setBold(true);
+    headline->setFont(bold);
+    auto* text = PlainLabel(m_kind.text, this, "lblText");
+    text->setWordWrap(true);
+    auto* tip = PlainLabel(m_kind.tip, this, "lblTip");
+    tip->setWordWrap(true);
+    tip->setStyleSheet("color: #707070;");
+    tip->setVisible(!m_kind.tip.empty());
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    texts->addWidget(headline);
+    texts->addWidget(text);
+    texts->addWidget(tip);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(16, 14, 16, 6);
+    body->setSpacing(14);
+    body->addWidget(icon, 0, Qt::AlignTop);
+    body->addLayout(texts, 1);
+
+    m_noMoreNotice = new QCheckBox(QString::fromUtf8("以后不再提示"), this);
+    m_noMoreNotice->setObjectName("chkNoMoreNotice");
+    connect(m_noMoreNotice, &QCheckBox::clicked, this, [this] { NoticeClicked(); });
+    auto* ok = new QPushButton(Text(m_kind.okText), this);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    ok->setMinimumWidth(ok->sizeHint().width() + 20);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
+    cancel->setObjectName("btnCancel");
+    cancel->setMinimumWidth(80);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 6, 16, 12);
+    buttons->addWidget(m_noMoreNotice);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(caption);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
+
+    if (TShadowForm::Supported()) new TShadowForm(this);
+}
+
+bool TFrmConfirmAwayMode::Execute(std::string_view kind, const SettingsContext& settings, QWidget* parent,
+                                  GlobalState* state) {
+    TFrmConfirmAwayMode dialog(kind, settings, parent ? parent->window() : nullptr);
+    std::optional<ModalDialogScope> modal;
+    if (state) modal.emplace(*state);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TFrmConfirmAwayMode::NoticeClicked() {
+    // Stored at once: cancelling afterwards still keeps the choice.
+    SettingsStore(m_settings).WriteBool(m_kind.notice, !m_noMoreNotice->isChecked());
+}
+
+void TFrmConfirmAwayMode::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    adjustSize();
+    if (QWidget* owner = parentWidget()) {
+        const QRect area = owner->window()->frameGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TFrmConfirmAwayMode::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_dragOffset = event->globalPosition().toPoint() - pos();
+    QDialog::mousePressEvent(event);
+}
+
+void TFrmConfirmAwayMode::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *m_dragOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void TFrmConfirmAwayMode::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragOffset.reset();
+    QDialog::mouseReleaseEvent(event);
+}
+
+}  // namespace tessel
