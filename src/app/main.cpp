@@ -21,7 +21,7 @@
 #include "app/StartupReport.h"
 #include "app/TWomOSInfo.h"
 #include "app/gui/DefaultFont.h"
-#include "app/gui/Fonts.h"
+#include "ui/Fonts.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/QtMessagePump.h"

@@ -12,7 +12,7 @@
 
 #include "app/GlobalState.h"
 #include "app/gui/DefaultFont.h"
-#include "app/gui/Fonts.h"
+#include "ui/Fonts.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMessageForm.h"
 #include "app/gui/TMessageForm2.h"

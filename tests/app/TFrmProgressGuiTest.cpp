@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "app/gui/Fonts.h"
+#include "ui/Fonts.h"
 #include "app/gui/QtMessagePump.h"
 
 namespace tessel {

@@ -16,6 +16,7 @@
 #include "powersave/OtherPowerSaver.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "ui/TKXBaseControl.h"
+#include "support/QtTestApplication.h"
 
 namespace tessel {
 namespace {
@@ -23,19 +24,8 @@ namespace {
 using test::FakeEngine;
 using test::FakePowerSaveLibrary;
 
-class PowerSavePageGui : public ::testing::Test {
+class PowerSavePageGui : public test::QtApplicationSuite {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "gui-test";
-        static char* argv[] = {name, nullptr};
-        s_application = std::make_unique<QApplication>(argc, argv);
-        QFont font("WenQuanYi Micro Hei");  // the program's CJK face, pinned for the pictures
-        font.setPixelSize(12);
-        QApplication::setFont(font);
-    }
-    static void TearDownTestSuite() { s_application.reset(); }
-
     // A link on the fake engine, or on the real library when `real` (its machine set up by the test).
     std::unique_ptr<PowerSaveLink> MakeLink(bool real = false, int osMajor = 6) {
         PowerSaveLink::Context context;
@@ -107,7 +97,6 @@ protected:
         }
     }
 
-    static inline std::unique_ptr<QApplication> s_application;
     test::TestSettings settings;
     platform::MessageLoop loop;
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();

@@ -9,7 +9,7 @@
 
 #include <QApplication>
 
-#include "app/gui/Fonts.h"
+#include "ui/Fonts.h"
 
 namespace tessel::test {
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "ui/WindowsColour.h"
+#include "ui/QtText.h"
 
 namespace tessel {
 namespace {
@@ -24,10 +25,6 @@ namespace {
 // The value column's colour.
 constexpr std::uint32_t kValueColour = 6178622;
 constexpr std::string_view kPlaceholder = "正在检测...";
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Opens the vendor's address of a clicked logo.
 class LogoClick : public QObject {

@@ -10,13 +10,10 @@
 
 #include "app/GlobalState.h"
 #include "ui/TShadowForm.h"
+#include "ui/QtText.h"
 
 namespace tessel {
 namespace {
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* PlainLabel(std::string_view text, QWidget* parent, const char* name) {
     auto* label = new QLabel(Text(text), parent);

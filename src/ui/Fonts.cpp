@@ -1,4 +1,4 @@
-#include "app/gui/Fonts.h"
+#include "ui/Fonts.h"
 
 #include <QApplication>
 #include <QFont>

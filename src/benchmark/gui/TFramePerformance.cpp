@@ -1,0 +1,369 @@
+#include "benchmark/gui/TFramePerformance.h"
+
+#include <thread>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "benchmark/StressTestProcesses.h"
+#include "platform/ProcessList.h"
+#include "ui/TKXBaseControl.h"
+#include "ui/TKXSwitchButton.h"
+#include "ui/QtText.h"
+
+namespace tessel {
+namespace {
+
+constexpr int kPageWidth = 800;
+constexpr int kTabTop = 6;
+constexpr int kTabWidth = 112;
+constexpr int kTabHeight = 30;
+constexpr int kPanelTop = kTabTop + kTabHeight;
+constexpr int kDigitWidth = 28;
+constexpr int kDigitHeight = 44;
+constexpr int kAnimationFrames = 8;
+constexpr std::chrono::milliseconds kAnimationStep{120};
+constexpr std::chrono::milliseconds kPumpStep{100};
+
+const char* const kDeepText = "#234374";
+const char* const kGreyText = "#9AA4AF";
+const char* const kAccentText = "#E08A10";
+const char* const kLinkText = "#2F6DB5";
+
+QString Link(const char* target, std::string_view text, bool enabled) {
+    if (!enabled) return QString("<span style='color:%1'>%2</span>").arg(kGreyText, Text(text).toHtmlEscaped());
+    return QString("<a href='%1' style='color:%2'>%3</a>").arg(target, kLinkText, Text(text).toHtmlEscaped());
+}
+
+QPixmap Skin(const std::string& name) {
+    return {":/skin/" + QString::fromStdString(name) + ".png"};
+}
+
+// Lets the GUI paint and handle input for `duration`, in steps.
+void PumpUi(std::chrono::milliseconds duration) {
+    QCoreApplication::processEvents();
+    for (auto waited = std::chrono::milliseconds(0); waited < duration; waited += kPumpStep) {
+        std::this_thread::sleep_for(kPumpStep);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Calls back on a left click of the watched widget.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && m_onClick) m_onClick();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+constexpr std::array<const char*, 4> kTabCaptions = {"电脑性能测试", "手机性能测试", "硬件测试工具", "磁盘检测工具"};
+constexpr std::array<const char*, 4> kTabNames = {"TabPerformance", "TabPhoneToolClick", "TabPerformanceTool",
+                                                  "TabDiskCheck"};
+constexpr std::array<const char*, 4> kRowTitles = {"处理器(CPU)", "显卡(3D)", "内存", "硬盘"};
+
+}  // namespace
+
+TFramePerformance::TFramePerformance(Context context, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)) {
+    if (m_context.checkCompanionFile) {
+        for (std::string_view name : {kNBenchLibraryName, kGraphicsLibraryName, kCheckedOnlyLibraryName}) {
+            m_context.checkCompanionFile(m_context.programFolder / std::string(name));
+        }
+    }
+    m_libraries = std::make_unique<CompanionBenchmarkLibraries>(
+        m_context.loadLibrary ? m_context.loadLibrary
+                              : CompanionBenchmarkLibraries::FolderLoader(m_context.programFolder));
+
+    BenchmarkRun::Context run = m_context.run;
+    run.loop = m_context.loop;
+    run.libraries = m_libraries.get();
+    if (!run.findStressTests) {
+        run.findStressTests = [folder = m_context.programFolder] {
+            return FindOwnStressTests(folder, platform::CurrentUserId());
+        };
+    }
+    BenchmarkRun::Hooks hooks;
+    hooks.refresh = [this] { Refresh(); };
+    hooks.describe = [this](ScoreKind kind, const std::string& text) { Describe(kind, text); };
+    // The graphics test is about to hold this thread: the page paints first, and a click on the
+    // cancel button meanwhile still counts.
+    hooks.pumpUi = [](std::chrono::milliseconds duration) { PumpUi(duration); };
+
+    setFixedSize(kPageWidth, 440);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xF4, 0xF8, 0xFC));
+    setPalette(colours);
+
+    for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+        auto* tab = new TKXSwitchButton(this);
+        tab->setObjectName(kTabNames[i]);
+        tab->SetResName(TKXSwitchButton::NormalOn, "perf_tab_normal");
+        tab->SetResName(TKXSwitchButton::NormalOnHover, "perf_tab_hover");
+        tab->SetResName(TKXSwitchButton::NormalDown, "perf_tab_down");
+        tab->SetResName(TKXSwitchButton::Disabled, "perf_tab_disabled");
+        tab->SetCaption(Text(kTabCaptions[i]));
+        tab->SetFontColor(QColor(kDeepText));
+        tab->setGeometry(12 + static_cast<int>(i) * (kTabWidth + 4), kTabTop, kTabWidth, kTabHeight);
+        connect(tab, &TKXSwitchButton::clicked, this, [this, i] { SelectTab(static_cast<Tab>(i)); });
+        m_tabs[i] = tab;
+    }
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet("color:#C9D8E8");
+    rule->setGeometry(0, kPanelTop - 1, kPageWidth, 1);
+
+    m_screenCapture = new QLabel(this);
+    m_screenCapture->setObjectName("lblScreenCap");
+    m_screenCapture->setGeometry(kPageWidth - 90, kTabTop + 8, 80, 18);
+    m_screenCapture->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(m_screenCapture, &QLabel::linkActivated, this, [this] {
+        if (m_context.captureMainWindow) m_context.captureMainWindow();
+    });
+
+    m_panels = new QStackedWidget(this);
+    m_panels->setGeometry(0, kPanelTop, kPageWidth, height() - kPanelTop);
+    auto* benchmark = new QWidget(m_panels);
+    benchmark->setObjectName("pnlPerformance");
+    BuildBenchmarkPanel(benchmark);
+    m_panels->addWidget(benchmark);
+    // The phone benchmark, the screen tests and the disk check have their own pages to come.
+    for (const char* name : {"pnlPhone", "pnlTools", "pnlDiskCheck"}) {
+        auto* panel = new QWidget(m_panels);
+        panel->setObjectName(name);
+        m_panels->addWidget(panel);
+    }
+    for (std::size_t i = 1; i < m_tabs.size(); ++i) {
+        m_tabs[i]->SetState(TKXSwitchButton::Disabled);
+        m_tabs[i]->SetFontColor(QColor(kGreyText));
+    }
+
+    m_run = std::make_unique<BenchmarkRun>(std::move(run), std::move(hooks));
+    SelectTab(Tab::Benchmark);
+    Refresh();
+    m_run->ReportIfUnranked();
+}
+
+TFramePerformance::~TFramePerformance() {
+    m_animation->stop();
+    m_run.reset();  // cancels and waits for a worker while the widgets still exist
+}
+
+void TFramePerformance::BuildBenchmarkPanel(QWidget* panel) {
+    panel->setAutoFillBackground(true);
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(colours);
+
+    m_medal = new QLabel(panel);
+    m_medal->setObjectName("imgMedal");
+    m_medal->setGeometry(34, 18, 120, 120);
+    m_medal->setCursor(Qt::PointingHandCursor);
+    m_medal->installEventFilter(new ClickFilter(m_medal, [this] {
+        if (m_context.openComparison && !m_run->State().running.load()) m_context.openComparison();
+    }));
+    m_animation = new QTimer(this);
+    m_animation->setInterval(kAnimationStep);
+    connect(m_animation, &QTimer::timeout, this, [this] { AdvanceAnimation(); });
+
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(16);
+    m_title = new QLabel(panel);
+    m_title->setObjectName("lblTitle");
+    m_title->setFont(titleFont);
+    m_title->setStyleSheet(QString("color:%1").arg(kDeepText));
+    m_title->setGeometry(176, 22, 460, 24);
+
+    m_total = new QLabel(panel);
+    m_total->setObjectName("imgTotal");
+    m_total->setGeometry(176, 50, 10 * kDigitWidth, kDigitHeight);
+
+    m_description = new QLabel(panel);
+    m_description->setObjectName("lblDescription");
+    m_description->setWordWrap(true);
+    m_description->setGeometry(176, 54, 460, 40);
+    m_description->setStyleSheet("color:#4A5A6E");
+    connect(m_description, &QLabel::linkActivated, this, [this] {
+        if (m_run->View().linkEnabled) m_run->Start();
+    });
+
+    m_medalLine = new QLabel(panel);
+    m_medalLine->setObjectName("lblMedal");
+    m_medalLine->setGeometry(176, 100, 460, 20);
+    connect(m_medalLine, &QLabel::linkActivated, this, [this] {
+        if (m_context.openRanking) m_context.openRanking();
+    });
+    m_percentLine = new QLabel(panel);
+    m_percentLine->setObjectName("lblPercent");
+    m_percentLine->setGeometry(176, 122, 560, 20);
+
+    auto makeButton = [panel](const char* name) {
+        auto* button = new TKXStandardButton(panel);
+        button->setObjectName(name);
+        button->SetImageModel(ui::ImageModel::VerticalModel, 4);
+        button->SetPicture(QImage(":/skin/bench_button.png"));
+        button->move(652, 34);
+        button->setCursor(Qt::PointingHandCursor);
+        QPalette text = button->palette();
+        text.setColor(QPalette::WindowText, Qt::white);
+        button->setPalette(text);
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+        return button;
+    };
+    m_bench = makeButton("btnBench");
+    m_bench->SetCaption(QString::fromUtf8("开始测试"));
+    m_reBench = makeButton("btnReBench");
+    m_cancel = makeButton("btnCancel");
+    connect(m_bench, &TKXStandardButton::clicked, this, [this] { m_run->Start(); });
+    connect(m_reBench, &TKXStandardButton::clicked, this, [this] { m_run->Start(); });
+    connect(m_cancel, &TKXStandardButton::clicked, this, [this] {
+        if (m_run->View().cancelCaption != "正在取消") m_run->Cancel();
+    });
+
+    QFont rowFont = font();
+    rowFont.setBold(true);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const int top = 160 + static_cast<int>(i) * 58;
+        auto* line = new QFrame(panel);
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet("color:#E3EBF3");
+        line->setGeometry(24, top - 8, kPageWidth - 48, 1);
+        SubScoreRow& row = m_rows[i];
+        row.title = new QLabel(Text(kRowTitles[i]), panel);
+        row.title->setFont(rowFont);
+        row.title->setGeometry(34, top + 8, 110, 24);
+        row.badge = new QLabel(panel);
+        row.badge->setObjectName(QString("imgBadge%1").arg(i));
+        row.badge->setGeometry(150, top + 9, 76, 22);
+        row.description = new QLabel(Text(DefaultDescription(static_cast<ScoreKind>(i))), panel);
+        row.description->setObjectName(QString("lblSubScore%1").arg(i));
+        row.description->setStyleSheet("color:#4A5A6E");
+        row.description->setGeometry(246, top + 8, 520, 24);
+    }
+}
+
+void TFramePerformance::SelectTab(Tab tab) {
+    if (m_run && m_run->State().running.load()) return;
+    m_currentTab = tab;
+    for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+        if (m_tabs[i]->State() == TKXSwitchButton::Disabled) continue;
+        m_tabs[i]->SetState(static_cast<Tab>(i) == tab ? TKXSwitchButton::NormalDown : TKXSwitchButton::NormalOn);
+    }
+    m_panels->setCurrentIndex(static_cast<int>(tab));
+}
+
+void TFramePerformance::Refresh() {
+    const BenchmarkView view = m_run->View();
+    m_title->setText(Text(view.title));
+
+    const bool scored = view.mode == BenchmarkPageMode::Scored;
+    m_total->setVisible(view.totalVisible);
+    if (view.totalVisible) ShowTotal(view.totalDigits);
+    m_total->setProperty("total", scored ? m_run->Scores().total : 0);
+    m_description->setVisible(!scored);
+    QString description = Text(view.description).toHtmlEscaped();
+    if (view.linkVisible) description += Link("rebench", "重新测试", view.linkEnabled);
+    m_description->setText(description);
+
+    if (view.animationVisible) {
+        if (!m_animation->isActive()) m_animation->start();
+        AdvanceAnimation();
+    } else {
+        m_animation->stop();
+        ShowMedalPicture(view.medalVisible ? view.medalImage : std::string());
+    }
+
+    m_medalLine->setVisible(view.medalLineVisible);
+    m_percentLine->setVisible(view.medalLineVisible);
+    if (view.medalLineVisible) {
+        m_medalLine->setText(
+            QString("<span style='color:%1'>%2</span>&nbsp;&nbsp;%3")
+                .arg(kDeepText, Text(view.medalLine).toHtmlEscaped(), Link("rank", "查看综合性能排行榜", true)));
+        m_percentLine->setText(QString("%1<b style='color:%2'>%3</b>%4")
+                                   .arg(Text(view.sentence).toHtmlEscaped(), kAccentText, Text(view.percentText),
+                                        QString::fromUtf8(" 人的电脑。")));
+    }
+
+    m_bench->setVisible(view.benchVisible);
+    m_reBench->setVisible(view.reBenchVisible);
+    m_reBench->SetCaption(Text(view.reBenchCaption));
+    m_cancel->setVisible(view.cancelVisible);
+    m_cancel->SetCaption(Text(view.cancelCaption));
+    m_cancel->setEnabled(view.cancelEnabled);
+
+    QFont badgeFont = font();
+    badgeFont.setBold(true);
+    badgeFont.setPixelSize(badgeFont.pixelSize() > 0 ? badgeFont.pixelSize() + 1 : 13);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const BadgeView& badge = view.badges[i];
+        SubScoreRow& row = m_rows[i];
+        row.title->setStyleSheet(QString("color:%1").arg(badge.titleGrey ? kGreyText : kDeepText));
+        row.badge->setVisible(badge.visible);
+        row.badge->setProperty("badgeText", Text(badge.badge.text));
+        row.badge->setProperty("picture", Text(badge.badge.background));
+        if (!badge.visible) continue;
+        QPixmap picture = Skin(badge.badge.background);
+        QPainter painter(&picture);
+        painter.setFont(badgeFont);
+        painter.setPen(Qt::white);
+        painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextSingleLine, Text(badge.badge.text));
+        painter.end();
+        row.badge->setPixmap(picture);
+    }
+
+    // The navigation lock: this page's tabs and screenshot link, and the main window's navigation.
+    m_screenCapture->setText(Link("capture", "保存截屏", !view.navigationLocked));
+    m_screenCapture->setEnabled(!view.navigationLocked);
+    if (view.navigationLocked != m_navigationLocked) {
+        m_navigationLocked = view.navigationLocked;
+        if (m_context.lockNavigation) m_context.lockNavigation(m_navigationLocked);
+    }
+    update();
+}
+
+void TFramePerformance::Describe(ScoreKind kind, const std::string& text) {
+    m_rows[static_cast<std::size_t>(kind)].description->setText(Text(text));
+}
+
+void TFramePerformance::ShowTotal(const std::vector<int>& digits) {
+    // The digits stand on a transparent strip, so the page's background shows between them.
+    QPixmap strip(static_cast<int>(digits.size()) * kDigitWidth, kDigitHeight);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    int x = 0;
+    for (int digit : digits) {
+        painter.drawPixmap(x, 0, Skin("digit" + std::to_string(digit)));
+        x += kDigitWidth;
+    }
+    painter.end();
+    m_total->setPixmap(strip);
+    m_total->resize(strip.size());
+}
+
+void TFramePerformance::ShowMedalPicture(const std::string& name) {
+    m_medal->setProperty("picture", QString::fromStdString(name));
+    m_medal->setPixmap(name.empty() ? QPixmap() : Skin(name));
+}
+
+void TFramePerformance::AdvanceAnimation() {
+    m_animationFrame = (m_animationFrame + 1) % kAnimationFrames;
+    ShowMedalPicture("benching" + std::to_string(m_animationFrame));
+}
+
+}  // namespace tessel

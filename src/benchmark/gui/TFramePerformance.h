@@ -1,0 +1,113 @@
+#pragma once
+// The benchmark page: a row of four tabs ("电脑性能测试", "手机性能测试", "硬件测试工具",
+// "磁盘检测工具") over their panels. The benchmark tab shows the medal (or the measuring animation),
+// the total drawn in digit pictures, the medal and percentage lines, the start, again and cancel
+// buttons and the four sub-scores with their badges and descriptions. The run itself is a
+// BenchmarkRun; this page draws what its View() says. The phone, tools and disk-check tabs come
+// later and stay disabled until then.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "benchmark/BenchmarkRun.h"
+#include "benchmark/CompanionBenchmarkLibraries.h"
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+
+namespace tessel {
+
+class TKXStandardButton;
+class TKXSwitchButton;
+
+class TFramePerformance : public QWidget {
+    Q_OBJECT
+public:
+    /// Given by the main window.
+    struct Context {
+        /// The run's facilities and callbacks (see BenchmarkRun::Context). The page fills in
+        /// `loop` and `libraries`; an empty `findStressTests` becomes the program folder's own
+        /// "Display3D.exe" processes of this user.
+        BenchmarkRun::Context run;
+        platform::MessageLoop* loop = nullptr;
+        /// The program folder: the companion libraries and the stress test live there.
+        std::filesystem::path programFolder;
+        /// Opens a companion library by file name; the program checks its bytes first
+        /// (CompanionFiles::LoadCompanionLibrary). Empty: loaded from the program folder unchecked.
+        CompanionBenchmarkLibraries::Loader loadLibrary;
+        /// Checks one of the program's files (CheckCompanionFile); run on the three benchmark
+        /// libraries when the page is made. Empty: no check.
+        std::function<void(const std::filesystem::path& path)> checkCompanionFile;
+        /// Locks (true) or frees the main window's navigation: its page tabs, options and close
+        /// buttons get their disabled look while a run is in progress.
+        std::function<void(bool locked)> lockNavigation;
+        /// "查看综合性能排行榜": sends the score report with the ranking page to be opened, and the
+        /// statistics ping "tessel"/"p_viewrank".
+        std::function<void()> openRanking;
+        /// "保存截屏": captures the main window.
+        std::function<void()> captureMainWindow;
+        /// A click on the medal: opens the phone-versus-computer comparison.
+        std::function<void()> openComparison;
+    };
+
+    explicit TFramePerformance(Context context, QWidget* parent = nullptr);
+    ~TFramePerformance() override;
+
+    /// The page's window: workers post their progress here, the score reporter its rank-data
+    /// message (WM_USER + 0x90).
+    platform::WindowHandle Handle() const { return m_run->Handle(); }
+
+    /// The main window's cancel mark at exit: a running measurement stops at its next check.
+    void SetCancelMark() { m_run->Cancel(); }
+
+    /// The run: its state (the busy flag's source), the process-wide scores.
+    const BenchmarkRun& Run() const { return *m_run; }
+
+    /// The page's tabs, in order.
+    enum class Tab { Benchmark = 0, Phone = 1, Tools = 2, DiskCheck = 3 };
+    Tab CurrentTab() const { return m_currentTab; }
+
+private:
+    void BuildBenchmarkPanel(QWidget* panel);
+    void SelectTab(Tab tab);
+    void Refresh();
+    void Describe(ScoreKind kind, const std::string& text);
+    void ShowTotal(const std::vector<int>& digits);
+    void ShowMedalPicture(const std::string& name);
+    void AdvanceAnimation();
+
+    Context m_context;
+    std::unique_ptr<CompanionBenchmarkLibraries> m_libraries;
+    std::unique_ptr<BenchmarkRun> m_run;
+    Tab m_currentTab = Tab::Benchmark;
+    bool m_navigationLocked = false;
+    int m_animationFrame = 0;
+
+    std::array<TKXSwitchButton*, 4> m_tabs{};
+    QStackedWidget* m_panels = nullptr;
+    QLabel* m_screenCapture = nullptr;
+    QLabel* m_medal = nullptr;
+    QTimer* m_animation = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_total = nullptr;
+    QLabel* m_description = nullptr;
+    QLabel* m_medalLine = nullptr;
+    QLabel* m_percentLine = nullptr;
+    TKXStandardButton* m_bench = nullptr;
+    TKXStandardButton* m_reBench = nullptr;
+    TKXStandardButton* m_cancel = nullptr;
+    struct SubScoreRow {
+        QLabel* title = nullptr;
+        QLabel* badge = nullptr;
+        QLabel* description = nullptr;
+    };
+    std::array<SubScoreRow, 4> m_rows{};
+};
+
+}  // namespace tessel

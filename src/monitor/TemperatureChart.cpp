@@ -1,0 +1,138 @@
+#include "monitor/TemperatureChart.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessel {
+namespace {
+
+constexpr std::int32_t kTemperatureLimit = 120;
+constexpr std::int32_t kFanLimit = 15000;
+
+// One history interval in pixels: the single-precision value nearest 479 / 60.
+constexpr float kSampleSpacing = 7.983333F;
+constexpr int kRightEdge = 485;
+constexpr int kBottomEdge = 202;
+constexpr float kPlotHeight = 200.0F;
+
+constexpr std::array<ChartSeriesStyle, kChartSeriesCount> kSeries{{
+    {ChartSeries::Cpu, 1844415, "TEMPERATURE_LEGEND_CPU", "CPU温度:", "℃", 0, kTemperatureLimit, 0},
+    {ChartSeries::Graphics, 11882950, "TEMPERATURE_LEGEND_GPU", "显卡温度:", "℃", 1, kTemperatureLimit, 0},
+    {ChartSeries::Disk, 13333556, "TEMPERATURE_LEGEND_HARDDISK", "硬盘温度:", "℃", 2, kTemperatureLimit, 0},
+    {ChartSeries::Board, 4101924, "TEMPERATURE_LEGEND_MOTHERBOARD", "主板温度:", "℃", 3, kTemperatureLimit, 0},
+    {ChartSeries::Battery, 4101924, "TEMPERATURE_LEGEND_MOTHERBOARD", "电池温度:", "℃", 3, kTemperatureLimit, 0},
+    {ChartSeries::Fan, 1481163, "TEMPERATURE_LEGEND_FAN", "风扇转速:", "转/分", 4, kFanLimit, -1},
+}};
+
+int RoundToInt(float value) {
+    return static_cast<int>(std::lround(value));
+}
+
+std::string Labelled(std::string_view label, std::int32_t value, std::string_view unit) {
+    std::string text(label);
+    text += std::to_string(value);
+    text += unit;
+    return text;
+}
+
+}  // namespace
+
+std::span<const ChartSeriesStyle, kChartSeriesCount> AllChartSeries() {
+    return kSeries;
+}
+
+const ChartSeriesStyle& StyleOf(ChartSeries series) {
+    return kSeries[static_cast<std::size_t>(series)];
+}
+
+std::vector<ChartSeries> AvailableSeries(const std::array<std::int32_t, SensorIndex::Count>& values,
+                                         BoardOrBatteryMode mode) {
+    std::vector<ChartSeries> series;
+    if (values[SensorIndex::CpuTemperature] > 0) series.push_back(ChartSeries::Cpu);
+    if (values[SensorIndex::GraphicsTemperature] > 0) series.push_back(ChartSeries::Graphics);
+    if (values[SensorIndex::DiskTemperature] > 0) series.push_back(ChartSeries::Disk);
+    if (values[SensorIndex::BoardOrBattery] > 0) {
+        series.push_back(mode == BoardOrBatteryMode::Battery ? ChartSeries::Battery : ChartSeries::Board);
+    }
+    if (values[SensorIndex::CpuFan] >= 0) series.push_back(ChartSeries::Fan);
+    return series;
+}
+
+ChartPoint ChartPointOf(std::size_t index, std::int32_t value, std::int32_t limit, std::int32_t floor) {
+    const float step = static_cast<float>(index) * kSampleSpacing;
+    const auto clamped = static_cast<float>(std::min(limit, value));
+    const float height = clamped * kPlotHeight / static_cast<float>(limit - floor);
+    return {kRightEdge - RoundToInt(step), kBottomEdge - RoundToInt(height)};
+}
+
+std::int32_t SampleValue(const SensorHistorySample& sample, ChartSeries series) {
+    switch (series) {
+        case ChartSeries::Cpu:
+            return sample.cpuTemperature;
+        case ChartSeries::Graphics:
+            return sample.graphicsTemperature;
+        case ChartSeries::Disk:
+            return sample.diskTemperature;
+        case ChartSeries::Board:
+            return sample.boardTemperature;
+        case ChartSeries::Battery:
+            return sample.batteryTemperature;
+        case ChartSeries::Fan:
+            return sample.cpuFan;
+    }
+    return 0;
+}
+
+std::vector<ChartLine> ComputeChartLines(const std::deque<SensorHistorySample>& history,
+                                         const std::array<std::int32_t, SensorIndex::Count>& values,
+                                         BoardOrBatteryMode mode) {
+    std::vector<ChartLine> lines;
+    if (history.empty()) return lines;
+    for (const ChartSeries series : AvailableSeries(values, mode)) {
+        const ChartSeriesStyle& style = StyleOf(series);
+        ChartLine line{series, style.colour, {}};
+        line.points.reserve(history.size() + 1);
+        for (std::size_t index = 0; index < history.size(); ++index) {
+            const std::int32_t value = SampleValue(history[index], series);
+            if (value <= style.floor) continue;
+            ChartPoint point = ChartPointOf(index, value, style.limit, style.floor);
+            if (line.points.empty()) --point.x;
+            line.points.push_back(point);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<ChartLine> ComputeChartLines(const HardwareStores& stores) {
+    return ComputeChartLines(stores.g_SensorHistory, stores.g_SensorValues, stores.g_BoardOrBatteryMode);
+}
+
+std::int32_t StatisticsAverage(const TSensorStats& stats) {
+    if (stats.count <= 0) return 0;
+    return static_cast<std::int32_t>(std::llround(static_cast<double>(stats.sum) / stats.count));
+}
+
+std::vector<LegendRow> BuildLegendRows(const HardwareStores& stores) {
+    return LegendRowsOf(stores, AvailableSeries(stores.g_SensorValues, stores.g_BoardOrBatteryMode));
+}
+
+std::vector<LegendRow> LegendRowsOf(const HardwareStores& stores, std::span<const ChartSeries> seriesList) {
+    std::vector<LegendRow> rows;
+    for (const ChartSeries series : seriesList) {
+        const ChartSeriesStyle& style = StyleOf(series);
+        const TSensorStats& stats = stores.g_SensorStats[style.statisticsIndex];
+        rows.push_back({
+            .series = series,
+            .caption = std::string(style.caption),
+            .picture = std::string(style.picture),
+            .unit = std::string(style.unit),
+            .maximum = Labelled("最高:", stats.maximum, style.unit),
+            .minimum = Labelled("最低:", stats.minimum, style.unit),
+            .average = Labelled("平均:", StatisticsAverage(stats), style.unit),
+        });
+    }
+    return rows;
+}
+
+}  // namespace tessel

@@ -1,0 +1,236 @@
+#include "monitor/gui/TFrameTemperature.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "monitor/gui/TLinkLabel.h"
+#include "monitor/gui/TLoadGauge.h"
+#include "monitor/gui/TTemperatureLegend.h"
+#include "monitor/gui/TemperatureChartPainter.h"
+#include "ui/WindowsColour.h"
+#include "ui/QtText.h"
+
+namespace tessel {
+namespace {
+
+constexpr const char* kPanelCaptions[] = {"CPU温度", "显卡温度", "硬盘温度", "主板温度", "电池温度", "风扇转速"};
+constexpr std::size_t kPanelValueIndex[] = {SensorIndex::CpuTemperature,  SensorIndex::GraphicsTemperature,
+                                            SensorIndex::DiskTemperature, SensorIndex::BoardOrBattery,
+                                            SensorIndex::BoardOrBattery,  SensorIndex::CpuFan};
+
+// Where things stand on the 800 × 440 page.
+constexpr int kChartLeft = 44;
+constexpr int kChartTop = 12;
+constexpr int kRightColumn = 550;
+
+}  // namespace
+
+TFrameTemperature::TFrameTemperature(Context context, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)) {
+    setMinimumSize(800, 430);
+
+    m_chart = new QLabel(this);
+    m_chart->setGeometry(kChartLeft, kChartTop, kChartWidth, kChartHeight);
+    // The axes: 0 to 120 ℃ up the left, five minutes ago to now along the bottom.
+    for (int step = 0; step <= 4; ++step) {
+        auto* label = new QLabel(QString::number(step * 30) + QString::fromUtf8("℃"), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(kChartLeft - 42, kChartTop + 202 - step * 50 - 8, 38, 16);
+    }
+    const char* minutes[] = {"当前", "1分钟前", "2分钟前", "3分钟前", "4分钟前", "5分钟前"};
+    for (int minute = 0; minute <= 5; ++minute) {
+        auto* label = new QLabel(QString::fromUtf8(minutes[minute]), this);
+        const int x = kChartLeft + 485 - (minute * 479 + 2) / 5;
+        const int width = 60;
+        const int left = minute == 0 ? x - width + 6 : (minute == 5 ? x - 6 : x - width / 2);
+        label->setAlignment(minute == 0 ? Qt::AlignRight : (minute == 5 ? Qt::AlignLeft : Qt::AlignHCenter));
+        label->setGeometry(left, kChartTop + kChartHeight + 2, width, 16);
+    }
+
+    m_legend = new TTemperatureLegend(this);
+    m_legendButton = new QPushButton(QString::fromUtf8("显示统计"), this);
+    m_legendButton->setObjectName("btnTemperatureShow");
+    m_legendButton->setGeometry(kChartLeft + kChartWidth - 76, kChartTop + kChartHeight + 22, 76, 24);
+    connect(m_legendButton, &QPushButton::clicked, this, &TFrameTemperature::ToggleLegend);
+
+    const int statusTop = kChartTop + kChartHeight + 52;
+    m_statusPicture = new QLabel(this);
+    m_statusPicture->setGeometry(kChartLeft, statusTop, 32, 32);
+    m_statusSentence = new QLabel(this);
+    m_statusSentence->setGeometry(kChartLeft + 40, statusTop, kChartWidth - 40, 32);
+    QFont bold = m_statusSentence->font();
+    bold.setBold(true);
+    m_statusSentence->setFont(bold);
+
+    const int switchTop = statusTop + 44;
+    m_warningSwitch = new QCheckBox(QString::fromUtf8("启用高温报警"), this);
+    m_warningSwitch->setObjectName("chkWarning");
+    m_warningSwitch->setGeometry(kChartLeft, switchTop, 120, 24);
+    m_warningSwitch->setChecked(m_context.warnings && m_context.warnings->WarningSwitch());
+    connect(m_warningSwitch, &QCheckBox::clicked, this, &TFrameTemperature::OnWarningSwitch);
+    m_settingsLink = new TLinkLabel(QString::fromUtf8("设置"), kSettingsLinkColour, this);
+    m_settingsLink->setObjectName("lblWarningSettings");
+    m_settingsLink->setGeometry(kChartLeft + 126, switchTop, 40, 24);
+    connect(m_settingsLink, &TLinkLabel::clicked, this, &TFrameTemperature::OnSettingsLink);
+
+    auto* optimize = new TLinkLabel(QString::fromUtf8("优化内存"), kSettingsLinkColour, this);
+    optimize->setObjectName("lblMemoryOptimize");
+    optimize->setGeometry(kChartLeft + 190, switchTop, 60, 24);
+    connect(optimize, &TLinkLabel::clicked, this, [this] {
+        if (m_context.optimizeMemory) m_context.optimizeMemory();
+    });
+    auto* capture = new TLinkLabel(QString::fromUtf8("保存截屏"), kSettingsLinkColour, this);
+    capture->setObjectName("lblScreenCap");
+    capture->setGeometry(kChartLeft + 260, switchTop, 60, 24);
+    connect(capture, &TLinkLabel::clicked, this, [this] {
+        if (m_context.captureMainWindow) m_context.captureMainWindow();
+    });
+
+    // The stress program is not part of this build: the button stays, disabled.
+    m_stressTest = new QPushButton(QString::fromUtf8("进行温度压力测试"), this);
+    m_stressTest->setObjectName("btnStressTest");
+    m_stressTest->setGeometry(kChartLeft + kChartWidth - 140, switchTop, 140, 26);
+    m_stressTest->setEnabled(false);
+    m_stressTest->setToolTip(QString::fromUtf8("温度压力测试程序未安装"));
+
+    BuildPanels(this);
+
+    const int gaugeTop = 210;
+    const char* gaugeCaptions[] = {"CPU使用率", "内存使用"};
+    for (int i = 0; i < 2; ++i) {
+        auto* caption = new QLabel(QString::fromUtf8(gaugeCaptions[i]), this);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setGeometry(kRightColumn + 12 + i * 120, gaugeTop, 90, 20);
+        auto* gauge = new TLoadGauge(this);
+        gauge->move(kRightColumn + 19 + i * 120, gaugeTop + 22);
+        (i == 0 ? m_cpuGauge : m_memoryGauge) = gauge;
+    }
+
+    const HardwareStores& stores = *m_context.stores;
+    m_panels = InitialPanels(stores.g_SensorValues, stores.g_BoardOrBatteryMode);
+    m_chartShown = AnyPanel(m_panels);
+    UpdateLegend(true);
+    m_handle = m_context.loop->CreateWindow([this](platform::WindowMessage& message) { return WndProc(message); });
+    Refresh();
+}
+
+TFrameTemperature::~TFrameTemperature() {
+    m_context.loop->DestroyWindow(m_handle);
+}
+
+std::int64_t TFrameTemperature::WndProc(platform::WindowMessage& message) {
+    if (message.message == kPageRefreshMessage) Refresh();
+    return 0;
+}
+
+void TFrameTemperature::BuildPanels(QWidget* parent) {
+    for (std::size_t i = 0; i < kSensorPanelCount; ++i) {
+        PanelWidgets& panel = m_panelWidgets[i];
+        panel.row = new QFrame(parent);
+        panel.row->setObjectName(QString("panel%1").arg(i));
+        auto* caption = new QLabel(QString::fromUtf8(kPanelCaptions[i]), panel.row);
+        caption->setGeometry(8, 0, 80, 26);
+        panel.value = new QLabel(panel.row);
+        panel.value->setGeometry(84, 0, 96, 26);
+        panel.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont bold = panel.value->font();
+        bold.setBold(true);
+        panel.value->setFont(bold);
+        panel.status = new QLabel(panel.row);
+        panel.status->setGeometry(192, 0, 44, 26);
+        panel.row->hide();
+    }
+}
+
+void TFrameTemperature::Refresh() {
+    const HardwareStores& stores = *m_context.stores;
+    const bool fanPanelHidden = !m_panels[static_cast<std::size_t>(SensorPanel::Fan)];
+    m_panels = RefreshedPanels(m_panels, stores.g_SensorValues, stores.g_BoardOrBatteryMode);
+
+    const TemperatureStatus status =
+        BuildTemperatureStatus(stores.g_SensorValues, stores.g_BoardOrBatteryMode, ThresholdsOf(stores));
+    ShowPanels(status);
+    ShowStatus(status);
+    ShowGauges();
+    UpdateLegend(fanPanelHidden);
+    RedrawChart();
+}
+
+void TFrameTemperature::ShowPanels(const TemperatureStatus& status) {
+    const HardwareStores& stores = *m_context.stores;
+    int row = 0;
+    for (std::size_t i = 0; i < kSensorPanelCount; ++i) {
+        PanelWidgets& panel = m_panelWidgets[i];
+        if (!m_panels[i]) {
+            panel.row->hide();
+            continue;
+        }
+        panel.row->setGeometry(kRightColumn, kChartTop + row * 30, 236, 26);
+        ++row;
+        const std::int32_t value = stores.g_SensorValues[kPanelValueIndex[i]];
+        const bool fan = i == static_cast<std::size_t>(SensorPanel::Fan);
+        panel.value->setText(QString::number(value) + QString::fromUtf8(fan ? " 转/分" : " ℃"));
+        panel.status->setText(Text(status.labels[i].text));
+        SetColour(panel.status, status.labels[i].colour);
+        panel.row->show();
+    }
+}
+
+void TFrameTemperature::ShowStatus(const TemperatureStatus& status) {
+    m_statusPicture->setPixmap(QPixmap(":/skin/" + Text(status.picture) + ".png"));
+    m_statusSentence->setText(Text(status.sentence));
+    SetColour(m_statusSentence, status.sentenceColour);
+}
+
+void TFrameTemperature::ShowGauges() {
+    const HardwareStores& stores = *m_context.stores;
+    m_cpuGauge->SetGauge(CpuLoadGauge(stores.g_CpuUsage));
+    m_memoryGauge->SetGauge(MemoryLoadGauge(stores.g_MemoryLoad, m_context.totalPhysicalMemoryMegabytes));
+}
+
+void TFrameTemperature::RedrawChart() {
+    if (!m_chartShown) {
+        m_lines.clear();
+        m_chartPicture = TemperatureChartBackground();
+    } else {
+        m_lines = ComputeChartLines(*m_context.stores);
+        m_chartPicture = PaintTemperatureChart(TemperatureChartBackground(), m_lines);
+    }
+    m_chart->setPixmap(QPixmap::fromImage(m_chartPicture));
+}
+
+void TFrameTemperature::UpdateLegend(bool rebuildRows) {
+    const HardwareStores& stores = *m_context.stores;
+    if (rebuildRows) m_legendSeries = AvailableSeries(stores.g_SensorValues, stores.g_BoardOrBatteryMode);
+    m_legend->SetRows(LegendRowsOf(stores, m_legendSeries));
+    // Over the oldest minute: the newest values stay in sight.
+    m_legend->move(kChartLeft + 8, kChartTop + 8);
+    m_legend->setVisible(m_chartShown && !m_legendSeries.empty());
+    m_legend->raise();
+    m_legendButton->setVisible(m_chartShown);
+}
+
+void TFrameTemperature::ToggleLegend() {
+    m_legend->SetExpanded(!m_legend->Expanded());
+    m_legendButton->setText(QString::fromUtf8(m_legend->Expanded() ? "隐藏统计" : "显示统计"));
+    UpdateLegend(false);
+}
+
+void TFrameTemperature::OnWarningSwitch(bool on) const {
+    if (m_context.warnings) m_context.warnings->SetWarningSwitch(on);
+    SettingsStore settings(m_context.settings);
+    settings.WriteBool(SettingId::WarnningWhenTempHigher, on);
+}
+
+void TFrameTemperature::OnSettingsLink() {
+    if (m_context.openTemperatureOptions) m_context.openTemperatureOptions();
+    SettingsStore settings(m_context.settings);
+    const bool on = settings.ReadBool(SettingId::WarnningWhenTempHigher);
+    if (m_context.warnings) m_context.warnings->SetWarningSwitch(on);
+    m_warningSwitch->setChecked(on);
+}
+
+}  // namespace tessel

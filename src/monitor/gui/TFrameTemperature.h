@@ -1,0 +1,105 @@
+#pragma once
+// The temperature page ("温度监测"): the five-minute chart with its legend, the status of every
+// sensor with a sentence under the chart, the sensor panels, the processor and memory load gauges,
+// the high-temperature warning switch and the links to the warning settings, the memory
+// optimisation and the screen capture. Everything shown comes from the record store at each
+// refresh; the page keeps only which panels stand and whether the legend is expanded.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QWidget>
+
+#include "monitor/TemperatureChart.h"
+#include "monitor/TemperaturePageModel.h"
+#include "monitor/TemperatureWarnings.h"
+#include "platform/MessageLoop.h"
+#include "settings/SettingsStore.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace tessel {
+
+class TLinkLabel;
+class TLoadGauge;
+class TTemperatureLegend;
+
+class TFrameTemperature : public QWidget {
+    Q_OBJECT
+public:
+    struct Context {
+        /// The record store: values, history, statistics and their thresholds.
+        HardwareStores* stores = nullptr;
+        /// The GUI thread's loop; the page's window receives the refresh message there.
+        platform::MessageLoop* loop = nullptr;
+        /// Holds the warning switch the page shows and sets.
+        TemperatureWarnings* warnings = nullptr;
+        /// The settings file: the switch is written to "Sensor"/"WarnningWhenTempHigher".
+        SettingsContext settings;
+        /// Physical memory in MB (the memory gauge's text).
+        std::uint64_t totalPhysicalMemoryMegabytes = 0;
+        /// "设置": opens the options dialog on its temperature tab and returns when it closes.
+        std::function<void()> openTemperatureOptions;
+        /// "优化内存": the main window's memory optimisation.
+        std::function<void()> optimizeMemory;
+        /// "保存截屏": CaptureMainWindow.
+        std::function<void()> captureMainWindow;
+    };
+
+    explicit TFrameTemperature(Context context, QWidget* parent = nullptr);
+    ~TFrameTemperature() override;
+
+    /// Receives the refresh message (kPageRefreshMessage) after every sample and load update.
+    platform::WindowHandle Handle() const { return m_handle; }
+
+    /// Reads the store again and redraws.
+    void Refresh();
+
+    /// What is on screen, for the main window and tests.
+    const QImage& ChartPicture() const { return m_chartPicture; }
+    const std::vector<ChartLine>& ChartLines() const { return m_lines; }
+    const PanelVisibility& Panels() const { return m_panels; }
+    TTemperatureLegend* Legend() const { return m_legend; }
+
+private:
+    std::int64_t WndProc(platform::WindowMessage& message);
+    void BuildPanels(QWidget* parent);
+    void ShowPanels(const TemperatureStatus& status);
+    void ShowStatus(const TemperatureStatus& status);
+    void ShowGauges();
+    void RedrawChart();
+    void UpdateLegend(bool rebuildRows);
+    void ToggleLegend();
+    void OnWarningSwitch(bool on) const;
+    void OnSettingsLink();
+
+    Context m_context;
+    platform::WindowHandle m_handle = 0;
+    PanelVisibility m_panels{};
+    bool m_chartShown = false;
+    std::vector<ChartSeries> m_legendSeries;
+    std::vector<ChartLine> m_lines;
+    QImage m_chartPicture;
+
+    QLabel* m_chart = nullptr;
+    TTemperatureLegend* m_legend = nullptr;
+    QPushButton* m_legendButton = nullptr;
+    QLabel* m_statusPicture = nullptr;
+    QLabel* m_statusSentence = nullptr;
+    QCheckBox* m_warningSwitch = nullptr;
+    TLinkLabel* m_settingsLink = nullptr;
+    QPushButton* m_stressTest = nullptr;
+    struct PanelWidgets {
+        QWidget* row = nullptr;
+        QLabel* value = nullptr;
+        QLabel* status = nullptr;
+    };
+    std::array<PanelWidgets, kSensorPanelCount> m_panelWidgets{};
+    TLoadGauge* m_cpuGauge = nullptr;
+    TLoadGauge* m_memoryGauge = nullptr;
+};
+
+}  // namespace tessel

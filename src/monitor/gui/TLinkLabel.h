@@ -1,0 +1,24 @@
+#pragma once
+// A text link: a label in its own colour with a hand cursor that reports a click of the left
+// button. Disabled, it neither reacts nor shows the hand.
+#include <cstdint>
+
+#include <QLabel>
+
+namespace tessel {
+
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLinkLabel(const QString& text, std::uint32_t windowsColour, QWidget* parent = nullptr);
+    void SetColour(std::uint32_t windowsColour);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+};
+
+}  // namespace tessel

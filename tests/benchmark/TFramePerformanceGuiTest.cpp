@@ -1,0 +1,151 @@
+#include "benchmark/gui/TFramePerformance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+
+#include "support/TestSupport.h"
+#include "ui/TKXBaseControl.h"
+#include "ui/TKXSwitchButton.h"
+#include "support/QtTestApplication.h"
+
+namespace tessel {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TFramePerformanceGui : public test::QtApplicationSuite {
+protected:
+    TFramePerformance::Context MakeContext() {
+        TFramePerformance::Context context;
+        context.loop = &m_loop;
+        context.programFolder = TESSEL_PROGRAM_BUILD_DIR;
+        context.checkCompanionFile = [this](const std::filesystem::path& path) {
+            m_checked.push_back(path.filename().string());
+        };
+        context.lockNavigation = [this](bool locked) { m_locks.push_back(locked); };
+        context.run.settings.settingsFile = m_dir / "Kestrix.set";
+        context.run.acLineStatus = [] { return platform::AcLineStatus::Online; };
+        context.run.showMessage = [this](const std::string& text) { m_messages.push_back(text); };
+        context.run.setBusy = [this](bool busy) {
+            if (!busy) ++m_runsEnded;
+        };
+        context.run.sendScoreReport = [this] { ++m_reports; };
+        context.run.timing.processorStartDelay = 0ms;
+        context.run.timing.graphicsPaintTime = 100ms;
+        return context;
+    }
+
+    // Runs the page's messages and Qt's events until `done`; false after a generous wait.
+    template <typename Predicate>
+    bool RunUntil(Predicate done) {
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            m_loop.PumpFor(5ms);
+            QApplication::processEvents();
+        }
+        return true;
+    }
+
+    static void Save(TFramePerformance& page, const char* name) {
+        if (const char* folder = std::getenv("TESSEL_SCREENSHOT_DIR")) {
+            page.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+        }
+    }
+
+    // The libraries' fixed run times shrink to a fiftieth.
+    test::ScopedEnv m_scale{"KESTRIX_BENCH_SECONDS_SCALE", "0.02"};
+    test::TempDir m_dir;
+    platform::MessageLoop m_loop;
+    std::vector<std::string> m_checked;
+    std::vector<bool> m_locks;
+    std::vector<std::string> m_messages;
+    int m_runsEnded = 0;
+    int m_reports = 0;
+};
+
+TEST_F(TFramePerformanceGui, AFullRunWithTheRealLibrariesShowsTheScore) {
+    TFramePerformance page(MakeContext());
+    page.show();
+    EXPECT_EQ(m_checked, (std::vector<std::string>{"Kestrix_Bench.dll", "TSLBenchmark.dll", "VavivUzirid.dll"}));
+    auto* title = page.findChild<QLabel*>("lblTitle");
+    auto* total = page.findChild<QLabel*>("imgTotal");
+    auto* medal = page.findChild<QLabel*>("imgMedal");
+    ASSERT_TRUE(title && total && medal);
+    EXPECT_EQ(title->text(), QString::fromUtf8("您还没有对本机进行过性能测试，赶快测一下吧！"));
+    EXPECT_EQ(medal->property("picture").toString(), "pc_none");
+    EXPECT_FALSE(medal->pixmap().isNull()) << "the skin's pictures are compiled in";
+    EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::Benchmark);
+    for (const char* name : {"TabPhoneToolClick", "TabPerformanceTool", "TabDiskCheck"}) {
+        EXPECT_EQ(page.findChild<TKXSwitchButton*>(name)->State(), TKXSwitchButton::Disabled) << name;
+    }
+    EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPerformance")->State(), TKXSwitchButton::NormalDown);
+    Save(page, "benchmark-not-measured");
+
+    emit page.findChild<TKXStandardButton*>("btnBench")->clicked();
+    bool savedRunning = false;
+    ASSERT_TRUE(RunUntil([&] {
+        if (!savedRunning && page.Run().State().phase.load() == kMemoryPhase && page.Run().State().running.load()) {
+            EXPECT_EQ(title->text(), QString::fromUtf8("正在进行性能测试，请耐心等候测试结束..."));
+            EXPECT_TRUE(page.findChild<TKXStandardButton*>("btnCancel")->isVisible());
+            EXPECT_EQ(page.findChild<QLabel*>("imgBadge2")->property("badgeText").toString(),
+                      QString::fromUtf8("测试中"));
+            EXPECT_TRUE(medal->property("picture").toString().startsWith("benching"));
+            Save(page, "benchmark-running");
+            savedRunning = true;
+        }
+        return m_runsEnded > 0;
+    }));
+    EXPECT_TRUE(savedRunning);
+    ASSERT_TRUE(m_messages.empty()) << m_messages.front();
+
+    const BenchmarkScores scores = page.Run().Scores();
+    ASSERT_TRUE(AllMeasured(scores)) << scores.total;
+    EXPECT_EQ(title->text(), QString::fromUtf8("电脑综合性能得分为："));
+    EXPECT_EQ(total->property("total").toInt(), scores.total);
+    EXPECT_EQ(total->pixmap().width(), 28 * static_cast<int>(DigitsOf(scores.total).size()));
+    const BenchmarkView view = page.Run().View();
+    EXPECT_EQ(medal->property("picture").toString(), QString::fromStdString(view.medalImage));
+    EXPECT_TRUE(view.medalImage == "pc_copper" || view.medalImage == "pc_silver" || view.medalImage == "pc_gold");
+    EXPECT_TRUE(page.findChild<QLabel*>("lblMedal")->text().contains(QString::fromStdString(view.medalLine)));
+    EXPECT_TRUE(page.findChild<QLabel*>("lblPercent")->text().contains(QString::fromStdString(view.percentText)));
+    EXPECT_EQ(page.findChild<QLabel*>("imgBadge0")->property("badgeText").toString(),
+              QString::number(scores.processor) + QString::fromUtf8("分"));
+    EXPECT_EQ(page.findChild<QLabel*>("imgBadge3")->property("badgeText").toString(),
+              QString::number(scores.disk) + QString::fromUtf8("分"));
+    EXPECT_TRUE(page.findChild<TKXStandardButton*>("btnReBench")->isVisible());
+    EXPECT_EQ(m_locks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m_reports, 1);
+    SettingsContext settings;
+    settings.settingsFile = m_dir / "Kestrix.set";
+    SettingsStore store(settings);
+    EXPECT_EQ(ReadStoredScores(store), scores);
+    Save(page, "benchmark-scored");
+}
+
+TEST_F(TFramePerformanceGui, CancelWaitsForTheLibraryThenOffersARetry) {
+    TFramePerformance page(MakeContext());
+    page.show();
+    emit page.findChild<TKXStandardButton*>("btnBench")->clicked();
+    ASSERT_TRUE(RunUntil([&] { return page.Run().State().inLibrary.load(); }));
+    auto* cancel = page.findChild<TKXStandardButton*>("btnCancel");
+    emit cancel->clicked();
+    Save(page, "benchmark-cancelling");
+    ASSERT_TRUE(RunUntil([&] { return m_runsEnded > 0; }));
+    EXPECT_EQ(page.findChild<QLabel*>("lblTitle")->text(), QString::fromUtf8("您取消了本次硬件性能测试！"));
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_TRUE(page.findChild<TKXStandardButton*>("btnReBench")->isVisible());
+    EXPECT_TRUE(page.findChild<QLabel*>("lblDescription")->text().contains(QString::fromUtf8("重新测试")));
+    EXPECT_EQ(m_reports, 0);
+    EXPECT_EQ(m_locks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(page.Run().Scores(), BenchmarkScores{}) << "nothing was stored";
+    Save(page, "benchmark-cancelled");
+}
+
+}  // namespace
+}  // namespace tessel

@@ -1,0 +1,225 @@
+#include "monitor/gui/TFrameTemperature.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "engine/ReplayScript.h"
+#include "monitor/gui/TLinkLabel.h"
+#include "monitor/gui/TLoadGauge.h"
+#include "monitor/gui/TTemperatureLegend.h"
+#include "monitor/gui/TemperatureChartPainter.h"
+#include "support/TestSupport.h"
+#include "ui/WindowsColour.h"
+#include "support/QtTestApplication.h"
+
+namespace tessel {
+namespace {
+
+SettingsContext SettingsIn(const std::filesystem::path& file) {
+    SettingsContext context;
+    context.settingsFile = file;
+    return context;
+}
+
+class TFrameTemperatureGui : public test::QtApplicationSuite {
+protected:
+    void SetUp() override {
+        // The warning thresholds the options code loads: CPU 80, graphics 85, disk 55, board 75.
+        const std::int32_t thresholds[] = {80, 85, 55, 75};
+        for (std::size_t i = 0; i < 4; ++i) m_stores.g_SensorStats[i].threshold = thresholds[i];
+    }
+
+    // The hot machine's detection, then `count` samples of it: the temperatures climb one degree
+    // every five samples, so the history is a slope ending at the script's values.
+    void FillHot(std::size_t count) {
+        std::ifstream file(std::string(TESSEL_SOURCE_DIR) + "/resources/replay/hot.json");
+        std::ostringstream text;
+        text << file.rdbuf();
+        const service::ReplayScript script = service::ParseReplayScript(text.str());
+        for (const auto& record : script.records) m_stores.StoreHardwareRecord(record.type, record.bytes);
+        for (std::size_t i = 0; i < count; ++i) {
+            SensorSample sample = script.samples.at(0);
+            const auto back = static_cast<std::int32_t>((count - 1 - i) / 5);
+            sample.cpuTemperature = sample.cpuTemperature - back;
+            sample.graphicsTemperature = sample.graphicsTemperature - back;
+            sample.diskTemperature = sample.diskTemperature - back;
+            sample.boardTemperature = sample.boardTemperature - back;
+            sample.cpuFan = sample.cpuFan - back * 20;
+            m_stores.StoreHardwareRecord(3, EncodeRecord(sample));
+        }
+    }
+
+    TFrameTemperature::Context Context() {
+        TFrameTemperature::Context context;
+        context.stores = &m_stores;
+        context.loop = &m_loop;
+        context.warnings = &m_warnings;
+        context.settings.settingsFile = m_folder / "Kestrix.set";
+        context.totalPhysicalMemoryMegabytes = 32768;
+        context.openTemperatureOptions = [this] {
+            ++m_optionsOpened;
+            SettingsStore(SettingsIn(m_folder / "Kestrix.set"))
+                .WriteBool(SettingId::WarnningWhenTempHigher, m_optionsLeaveSwitchOn);
+        };
+        context.optimizeMemory = [this] { ++m_optimized; };
+        return context;
+    }
+
+    static void Save(QWidget& widget, const char* name) {
+        if (const char* folder = std::getenv("TESSEL_SCREENSHOT_DIR")) {
+            widget.grab().save(QString::fromUtf8(folder) + "/" + name);
+        }
+    }
+
+    static QColor PixelAt(const QImage& image, ChartPoint point) { return image.pixelColor(point.x, point.y); }
+
+    test::TempDir m_folder;
+    platform::MessageLoop m_loop;
+    HardwareStores m_stores{m_loop};
+    TemperatureWarnings m_warnings;
+    int m_optionsOpened = 0;
+    bool m_optionsLeaveSwitchOn = true;
+    int m_optimized = 0;
+};
+
+TEST_F(TFrameTemperatureGui, DrawsTheHotMachinesHistory) {
+    FillHot(kSensorHistoryLength);
+    TFrameTemperature page(Context());
+    page.resize(800, 440);
+
+    // Five series (no battery on the desktop), each over the whole five minutes.
+    const auto& lines = page.ChartLines();
+    ASSERT_EQ(lines.size(), 5U);
+    for (const ChartLine& line : lines) {
+        ASSERT_EQ(line.points.size(), kSensorHistoryLength);
+        EXPECT_EQ(line.points.back().x, 6);
+    }
+    // The newest CPU point (96 ℃) sits at y = 202 − 160, drawn in the CPU colour.
+    const ChartLine& cpu = lines[0];
+    EXPECT_EQ(cpu.series, ChartSeries::Cpu);
+    EXPECT_EQ(cpu.points[1], (ChartPoint{477, 42}));
+    EXPECT_EQ(PixelAt(page.ChartPicture(), cpu.points[1]), FromWindowsColour(1844415));
+    EXPECT_NE(PixelAt(TemperatureChartBackground(), cpu.points[1]), FromWindowsColour(1844415));
+    EXPECT_EQ(QImage(":/skin/TEMPERATURE_BACK.png").size(), QSize(kChartWidth, kChartHeight)) << "the skin's picture";
+
+    // Three sensors above their thresholds (the board at 55 is below 75).
+    bool sentenceShown = false;
+    for (auto* label : page.findChildren<QLabel*>()) {
+        sentenceShown |= label->text() == QString::fromUtf8("发现多个硬件温度过高，请检查散热器或风扇是否正常！");
+    }
+    EXPECT_TRUE(sentenceShown);
+    EXPECT_EQ(page.Panels(), (PanelVisibility{true, true, true, true, false, true}));
+
+    // The gauges: the processor at 100 %, 85 % of 32 GB in use.
+    const auto gauges = page.findChildren<TLoadGauge*>();
+    ASSERT_EQ(gauges.size(), 2);
+    EXPECT_EQ(gauges[0]->Gauge(), (LoadGauge{20, 1, "100%"}));
+    EXPECT_EQ(gauges[1]->Gauge().text, "27.2 GB");
+    Save(page, "temperature-hot.png");
+
+    // The legend, collapsed and then expanded with the run's statistics.
+    TTemperatureLegend* legend = page.Legend();
+    ASSERT_EQ(legend->Rows().size(), 5U);
+    EXPECT_EQ(legend->width(), 102);
+    EXPECT_EQ(legend->height(), 5 * TTemperatureLegend::kRowHeight);
+    auto* button = page.findChild<QPushButton*>("btnTemperatureShow");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(legend->Expanded());
+    EXPECT_EQ(legend->width(), 390);
+    EXPECT_EQ(legend->Rows()[0].maximum, "最高:96℃");
+    EXPECT_EQ(legend->Rows()[0].minimum, "最低:84℃");
+    Save(page, "temperature-legend.png");
+    button->click();
+    EXPECT_EQ(legend->width(), 102);
+}
+
+TEST_F(TFrameTemperatureGui, RefreshMessageRedrawsAndBringsUpNewSensors) {
+    FillHot(3);
+    // The fan has gone quiet before the page opens: no fan panel, no fan row.
+    SensorSample noFan{};
+    noFan.cpuTemperature = 70;
+    noFan.cpuFan = -1;
+    m_stores.StoreHardwareRecord(3, EncodeRecord(noFan));
+    TFrameTemperature page(Context());
+    m_stores.SetTemperaturePage(page.Handle());
+    EXPECT_FALSE(page.Panels()[static_cast<std::size_t>(SensorPanel::Fan)]);
+    EXPECT_EQ(page.Legend()->Rows().size(), 1U);
+    ASSERT_EQ(page.ChartLines().size(), 1U);
+    EXPECT_EQ(page.ChartLines()[0].points.size(), 4U);
+
+    SensorSample sample{};
+    sample.cpuTemperature = 81;
+    sample.cpuFan = 1800;
+    m_stores.StoreHardwareRecord(3, EncodeRecord(sample));  // posts the refresh
+    EXPECT_EQ(page.ChartLines()[0].points.size(), 4U) << "nothing before the message is delivered";
+    m_loop.Pump();
+    EXPECT_TRUE(page.Panels()[static_cast<std::size_t>(SensorPanel::Fan)]);
+    ASSERT_EQ(page.Legend()->Rows().size(), 2U);
+    EXPECT_EQ(page.Legend()->Rows()[1].series, ChartSeries::Fan);
+    ASSERT_EQ(page.ChartLines().size(), 2U);
+    EXPECT_EQ(page.ChartLines()[0].points.size(), 5U);
+    EXPECT_EQ(page.ChartLines()[0].points[0], (ChartPoint{484, 67}));  // 81 ℃
+    bool single = false;
+    for (auto* label : page.findChildren<QLabel*>()) {
+        single |= label->text() == QString::fromUtf8("CPU温度过高，请检查散热器或风扇是否正常！");
+    }
+    EXPECT_TRUE(single);
+}
+
+TEST_F(TFrameTemperatureGui, WithoutSensorsOnlyTheBackgroundShows) {
+    // No sensor at all when the page opens: neither chart lines, legend nor legend button, even
+    // with a history.
+    m_stores.g_SensorValues = {-1, -1, -1, -1, -1};
+    m_stores.g_SensorHistory.push_front({50, 50, 50, 50, 0, 1000});
+    {
+        TFrameTemperature page(Context());
+        EXPECT_TRUE(page.ChartLines().empty());
+        EXPECT_EQ(page.ChartPicture(), TemperatureChartBackground());
+        EXPECT_FALSE(page.findChild<QPushButton*>("btnTemperatureShow")->isVisibleTo(&page));
+        EXPECT_FALSE(page.Legend()->isVisibleTo(&page));
+        // The stress program is not part of this build.
+        EXPECT_FALSE(page.findChild<QPushButton*>("btnStressTest")->isEnabled());
+    }
+
+    // Before the first sample the temperatures read 0: panels stand, but no series is drawn.
+    m_stores.g_SensorValues = {0, 0, 0, 0, -1};
+    m_stores.g_SensorHistory.clear();
+    TFrameTemperature page(Context());
+    EXPECT_EQ(page.Panels(), (PanelVisibility{true, true, true, true, false, false}));
+    EXPECT_TRUE(page.ChartLines().empty());
+    EXPECT_EQ(page.ChartPicture(), TemperatureChartBackground());
+    EXPECT_FALSE(page.Legend()->isVisibleTo(&page));
+}
+
+TEST_F(TFrameTemperatureGui, WarningSwitchIsStoredAndFollowsTheOptions) {
+    FillHot(1);
+    TFrameTemperature page(Context());
+    auto* box = page.findChild<QCheckBox*>("chkWarning");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_FALSE(m_warnings.WarningSwitch());
+    SettingsStore settings(SettingsIn(m_folder / "Kestrix.set"));
+    EXPECT_FALSE(settings.ReadBool(SettingId::WarnningWhenTempHigher));
+
+    // "设置" opens the options; what they leave in the settings is shown afterwards.
+    emit page.findChild<TLinkLabel*>("lblWarningSettings")->clicked();
+    EXPECT_EQ(m_optionsOpened, 1);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(m_warnings.WarningSwitch());
+
+    emit page.findChild<TLinkLabel*>("lblMemoryOptimize")->clicked();
+    EXPECT_EQ(m_optimized, 1);
+}
+
+}  // namespace
+}  // namespace tessel
