@@ -12,6 +12,8 @@
 #include "app/gui/QtMessagePump.h"
 #include "app/InstanceHandOver.h"
 #include "app/gui/TFormMain.h"
+#include "monitor/gui/TFrameTemperature.h"
+#include "monitor/gui/TPopupNotifier.h"
 #include "powersave/PowerSaveLink.h"
 #include "platform/FileMapping.h"
 #include "platform/Pipe.h"
@@ -82,7 +84,7 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
         m_state.SetMinimizedToTray(true);
         EXPECT_EQ(block->View()[L::kMinimizedToTray], 1);
         form.close();
-        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "power saving", "shared block"}));
+        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "benchmark", "power saving", "sensor thread", "pop-ups", "shared block"}));
     }
     EXPECT_EQ(Int(*block, L::kMainWindow), 0);
     EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);
@@ -168,6 +170,17 @@ TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
         const std::string trayText(reinterpret_cast<const char*>(block->View().data() + L::kTrayText));
         EXPECT_EQ(trayText.rfind("essel\r", 0), 0u) << trayText;
         EXPECT_NE(trayText.find("CPU"), std::string::npos) << trayText;
+        // The parts above their thresholds raised their pop-ups (CPU, graphics, disk; the board
+        // stays below 75).
+        EXPECT_TRUE(PumpUntil([&] { return form.Popups().Popup(0).isVisible(); }));
+        EXPECT_TRUE(form.Popups().Popup(1).isVisible());
+        EXPECT_TRUE(form.Popups().Popup(2).isVisible());
+        EXPECT_FALSE(form.Popups().Popup(3).isVisible());
+        // The temperature page charts the history the stores keep.
+        ASSERT_TRUE(form.Pages().Select(static_cast<int>(MainPage::Temperature)));
+        auto* page = dynamic_cast<TFrameTemperature*>(form.Pages().Page(static_cast<int>(MainPage::Temperature)));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return !page->ChartLines().empty(); }));
         SettingsStore(Link().settings).WriteBool(SettingId::AutoExitService, true);
         form.close();
     }

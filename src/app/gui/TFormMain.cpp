@@ -1,5 +1,6 @@
 #include "app/gui/TFormMain.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -30,7 +31,12 @@
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
 #include "hardware/gui/TFrameHardware.h"
+#include "benchmark/gui/TFramePerformance.h"
+#include "monitor/TSensorThread.h"
+#include "monitor/gui/TFrameTemperature.h"
+#include "monitor/gui/TPopupNotifier.h"
 #include "powersave/PowerSaveLink.h"
+#include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "ui/TKXSwitchButton.h"
 #include "ui/TShadowForm.h"
@@ -135,6 +141,31 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     powerSave.loop = &loop;
     powerSave.flatPanel = [this] { return static_cast<std::int32_t>(m_stores->g_SummaryParams.flatPanel); };
     m_powerSave = std::make_unique<PowerSaveLink>(std::move(powerSave));
+
+    // The five pop-ups, hidden until a part runs hot or memory was optimised.
+    TPopupNotifier::Context popups;
+    popups.state = m_link.state;
+    popups.loop = &loop;
+    popups.stores = m_stores.get();
+    popups.settings = m_link.settings;
+    popups.osMajorVersion = m_link.osMajorVersion;
+    popups.powerSavingMode = [this] {
+        const PowerSaveValues values = m_powerSave->Status().Get();
+        return values.on ? values.scheme : 0;
+    };
+    popups.enableSmartCooling = [this] {
+        RestoreWindow();
+        if (m_pages->Select(static_cast<int>(MainPage::PowerSave)) && m_powerPage != nullptr) {
+            m_powerPage->StartFromOthers(SchemeWhileOn(1, m_link.osMajorVersion));
+        }
+        m_popups->RefreshSmartCoolingLinks();
+    };
+    popups.openWebPage = [this](const std::string& path, const std::string& query) {
+        OpenUrl(std::string(kProductSiteUrl) + (path.starts_with('/') ? path.substr(1) : path) +
+                    (query.empty() ? "" : "?" + query),
+                m_link.state->browserPath);
+    };
+    m_popups = std::make_unique<TPopupNotifier>(std::move(popups));
     TFrameHardware::Context page;
     page.stores = m_stores.get();
     page.loop = &loop;
@@ -158,8 +189,9 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     page.statusRefreshed = [this](const SensorStatusView& status) { PublishStatus(status); };
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
+    m_pages->AddPage(QString::fromUtf8("温度监测"), [this] { return MakeTemperaturePage(); }, false);
+    m_pages->AddPage(QString::fromUtf8("性能测试"), [this] { return MakePerformancePage(); }, true);
     // The pages of subsystems this build does not have yet keep their tabs, disabled.
-    for (const char* caption : {"温度监测", "性能测试"}) m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
     m_pages->AddPage(QString::fromUtf8("节能降温"), [this] { return MakePowerPage(); }, false);
     for (const char* caption : {"新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
         m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
@@ -175,6 +207,13 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     connect(m_page, &TFrameHardware::RescanRequested, this, &TFormMain::Rescan);
 
     m_controller = MakeController();
+    // The sensor thread: the automatic memory optimisation and the working-set trim.
+    TSensorThread::Context sensor;
+    sensor.loop = &loop;
+    sensor.mainWindow = m_handle;
+    m_sensorThread = std::make_unique<TSensorThread>(std::move(sensor));
+    ReadMemoryOptimisationSettings();
+    m_sensorThread->Start();
     m_dispatcher = std::make_unique<RecordDispatcher>(RecordDispatcher::Context{
         m_link.state, m_stores.get(), this, [this] { return m_controller.get(); },
         [this] { return SettingsStore(m_link.settings).ReadDate(SettingId::LastDetectDate); }});
@@ -318,6 +357,13 @@ void TFormMain::ShutDown() {
     if (m_tray != nullptr) m_tray->hide();
     ShutdownStep("service link");
     StopServiceLink();
+    // A benchmark still running stops (and hands power saving back) before the engine goes.
+    ShutdownStep("benchmark");
+    if (m_performancePage != nullptr) {
+        m_performancePage->SetCancelMark();
+        delete m_performancePage;
+        m_performancePage = nullptr;
+    }
     // The page goes before the engine it drives; the engine restores the machine's own scheme.
     ShutdownStep("power saving");
     if (m_powerPage != nullptr) {
@@ -326,6 +372,17 @@ void TFormMain::ShutDown() {
         m_powerPage = nullptr;
     }
     m_powerSave.reset();
+    ShutdownStep("sensor thread");
+    m_sensorThread->Terminate();
+    m_sensorThread->WaitFor();
+    ShutdownStep("pop-ups");
+    m_link.state->SetPopupHider({});
+    if (m_temperaturePage != nullptr) {
+        m_stores->SetTemperaturePage(0);
+        delete m_temperaturePage;
+        m_temperaturePage = nullptr;
+    }
+    m_popups.reset();
     ShutdownStep("shared block");
     m_link.state->SetMinimizedToTrayMirror({});
     if (m_stores) m_stores->SetSharedMonitor(nullptr);
@@ -405,6 +462,52 @@ void TFormMain::ShowDetectionResults() {
         }
         if (m_powerPage != nullptr) m_powerPage->RefreshState();
     }
+}
+
+void TFormMain::ReadMemoryOptimisationSettings() {
+    SettingsStore settings(m_link.settings);
+    m_sensorThread->SetSettings({settings.ReadBool(SettingId::AutoMemDefrag),
+                                 settings.ReadInteger(SettingId::AutoMemDefragPercent),
+                                 settings.ReadBool(SettingId::MemDefragWhenIdle)});
+}
+
+TFrameTemperature* TFormMain::MakeTemperaturePage() {
+    TFrameTemperature::Context context;
+    context.stores = m_stores.get();
+    context.loop = &m_directory.Loop();
+    context.warnings = &m_popups->Warnings();
+    context.settings = m_link.settings;
+    context.totalPhysicalMemoryMegabytes = m_link.state->totalPhysicalMemoryMegabytes;
+    context.optimizeMemory = [this] { RunMemoryOptimization(); };
+    context.captureMainWindow = [this] { CaptureMainWindow(*this, *m_link.state); };
+    m_temperaturePage = new TFrameTemperature(std::move(context));
+    m_stores->SetTemperaturePage(m_temperaturePage->Handle());
+    return m_temperaturePage;
+}
+
+TFramePerformance* TFormMain::MakePerformancePage() {
+    TFramePerformance::Context context;
+    context.loop = &m_directory.Loop();
+    context.programFolder = m_link.programFolder;
+    BenchmarkRun::Context& run = context.run;
+    run.settings = m_link.settings;
+    run.confirmNotice = [this] {
+        return TFrmConfirmAwayMode::Execute("ConfirmPerformance", m_link.settings, this, m_link.state);
+    };
+    run.askQuestion = [this](const std::string& text) { return ShowMessageBox(*m_link.state, text, false, this); };
+    run.showMessage = [this](const std::string& text) { ShowMessageBox(*m_link.state, text, true, this); };
+    // Power saving pauses for the run and comes back however the run ends.
+    run.stopPowerSaving = [this] { return m_powerSave->HoldForBenchmark(); };
+    run.restartPowerSaving = [this] {
+        m_powerSave->ReleaseAfterBenchmark();
+        if (m_powerPage != nullptr) m_powerPage->RefreshState();
+    };
+    run.setBusy = [this](bool busy) { m_link.state->busy = busy; };
+    run.allowTemperatureAlarm = [this](bool allowed) { m_temperatureAlarmAllowed = allowed; };
+    context.lockNavigation = [this](bool locked) { m_pages->SetEnabled(!locked); };
+    context.captureMainWindow = [this] { CaptureMainWindow(*this, *m_link.state); };
+    m_performancePage = new TFramePerformance(std::move(context));
+    return m_performancePage;
 }
 
 TFramePowerSave* TFormMain::MakePowerPage() {
@@ -531,6 +634,7 @@ void TFormMain::HandleBlockCommand(const platform::WindowMessage& message) {
                     m_link.state->browserPath);
             return;
         case BlockCommand::Exit:
+            if (m_performancePage != nullptr) m_performancePage->SetCancelMark();
             m_link.state->closeToTray = false;
             m_exiting = true;
             close();
@@ -568,6 +672,19 @@ void TFormMain::PublishStatus(const SensorStatusView& status) {
         m_tray->setToolTip(text);
     }
     if (m_powerSave) m_powerSave->SetCoolingReadings(CoolingReadingsFrom(*m_stores));
+    m_sensorThread->SetReadings({m_stores->g_MemoryLoad, m_stores->g_CpuUsage});
+    for (const HotPart& part : status.hotParts) {
+        const std::optional<WarningSensor> sensor = part.name == "处理器" ? std::optional(WarningSensor::Cpu)
+                                                    : part.name == "显卡"  ? std::optional(WarningSensor::Graphics)
+                                                    : part.name == "硬盘"  ? std::optional(WarningSensor::Disk)
+                                                    : part.name == "主板"  ? std::optional(WarningSensor::Board)
+                                                                           : std::nullopt;
+        // A benchmark heats the machine on purpose: no warnings while it runs.
+        if (sensor && m_temperatureAlarmAllowed) m_popups->RaiseTemperatureWarning(*sensor);
+    }
+    for (int window = 0; window < static_cast<int>(kPopupSlotCount); ++window) {
+        m_directory.Loop().PostMessage(m_popups->Popup(window).Handle(), kPopupRefreshMessage);
+    }
     if (!m_block) return;
     const BatteryStatus& battery = m_stores->g_BatteryStatus;
     m_block->SetBatteryLevel(battery.chargeLevel);
@@ -584,6 +701,12 @@ void TFormMain::RunMemoryOptimization() {
     const MemoryOptimizationResult result = OptimizeMemory(SystemMemoryFacilities());
     TESSEL_TRACE("messages", "memory optimisation: " << result.message);
     m_lastMemoryOptimization = result.message;
+    SettingsStore settings(m_link.settings);
+    // The report is optional when memory was freed; when nothing could be, the user learns why.
+    if (!result.reclaimed || settings.ReadBool(SettingId::ShowMemDefragInfo)) m_popups->ShowMemoryReport(result.message);
+    if (settings.ReadBool(SettingId::AutoClearClipboard)) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->clear();
+    }
 }
 
 void TFormMain::mousePressEvent(QMouseEvent* event) {

@@ -28,7 +28,11 @@ namespace tessel {
 
 class PageHost;
 class PowerSaveLink;
+class TFramePerformance;
 class TFramePowerSave;
+class TFrameTemperature;
+class TPopupNotifier;
+class TSensorThread;
 class TFrameHardware;
 class TFrmProgress;
 
@@ -87,6 +91,7 @@ public:
     TGlobalData* SharedBlock() const { return m_block.get(); }
     MainWindowSettings& Settings() { return m_settings; }
     PowerSaveLink& PowerSaving() const { return *m_powerSave; }
+    TPopupNotifier& Popups() const { return *m_popups; }
     /// The steps of the shutdown in the order they ran.
     const std::vector<std::string>& ShutdownSteps() const { return m_shutdownSteps; }
     /// What the last memory optimisation reported.
@@ -103,6 +108,9 @@ private:
     void RunMemoryOptimization();
     void PublishStatus(const SensorStatusView& status);
     TFramePowerSave* MakePowerPage();
+    TFrameTemperature* MakeTemperaturePage();
+    TFramePerformance* MakePerformancePage();
+    void ReadMemoryOptimisationSettings();
     void ReadSettings();
     /// Writes the settings kept for the run; false when a write failed.
     bool WriteSettings(bool driverFolders);
@@ -150,6 +158,11 @@ private:
     std::unique_ptr<PowerSaveLink> m_powerSave;
     TFramePowerSave* m_powerPage = nullptr;
     bool m_powerResumed = false;
+    std::unique_ptr<TPopupNotifier> m_popups;
+    std::unique_ptr<TSensorThread> m_sensorThread;
+    TFrameTemperature* m_temperaturePage = nullptr;
+    TFramePerformance* m_performancePage = nullptr;
+    bool m_temperatureAlarmAllowed = true;
 };
 
 }  // namespace tessel
