@@ -27,6 +27,7 @@
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
 #include "platform/FileVersion.h"
+#include "platform/MemoryStatus.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessInit.h"
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
 
     tessel::GlobalState state;
     state.splashArgument = arguments.splash;
+    if (const auto memory = tessel::platform::ReadMemoryStatus()) {
+        state.totalPhysicalMemoryMegabytes = memory->totalPhysical / 1024 / 1024;
+    }
     state.programVersion = tessel::platform::FileVersion(folder / "Tessel");
     state.versionStatusText =
         tessel::FormatVersionStatusText(state.programVersion, tessel::platform::FileVersion(folder / "Kestrix0.dll"));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QLabel>
 
 #include "app/GlobalState.h"
 #include "app/gui/PageHost.h"
@@ -181,6 +182,10 @@ TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
         auto* page = dynamic_cast<TFrameTemperature*>(form.Pages().Page(static_cast<int>(MainPage::Temperature)));
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(PumpUntil([&] { return !page->ChartLines().empty(); }));
+        // Its status names the hot parts: the thresholds came from the settings.
+        auto* sentence = page->findChild<QLabel*>("lblStatus");
+        ASSERT_NE(sentence, nullptr);
+        EXPECT_EQ(sentence->text().toStdString(), "发现多个硬件温度过高，请检查散热器或风扇是否正常！");
         SettingsStore(Link().settings).WriteBool(SettingId::AutoExitService, true);
         form.close();
     }

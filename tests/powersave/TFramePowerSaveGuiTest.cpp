@@ -199,7 +199,7 @@ TEST_F(PowerSavePageGui, RefusalsLeavePowerSavingOff) {
         std::size_t notices;
     };
     const Case cases[] = {
-        {"the engine changes nothing on this machine", 6, 1, false, false, 0, 0},
+        {"the engine changes nothing on this machine", 6, 1, false, false, 1, 0},
         {"another saver runs", 6, 0, true, true, 0, 1},
         {"smart cooling before Vista", 5, 1, false, true, 1, 0},
     };
@@ -245,6 +245,9 @@ TEST_F(PowerSavePageGui, AwayModeAsksEntersAndOnlyThenHides) {
     loop.Pump();
     EXPECT_EQ(engine->Count(enter), 1);
     EXPECT_EQ(hidden, 0) << "the engine refused: the window stays";
+    ASSERT_EQ(messages.size(), 1u) << "and the user is told why";
+    EXPECT_EQ(messages[0], "本机无法进入离开模式：系统没有提供关闭显示器或保持唤醒的接口。");
+    messages.clear();
 
     engine->awayAnswer = true;
     settings.Store().WriteBool(SettingId::AwayModeNotice, false);
@@ -359,7 +362,11 @@ TEST_F(PowerSavePageGui, TheRealEngineOnAnEmptyMachineAndOnALaptop) {
         Click(*page, "btnStartPowerSave");
         EXPECT_FALSE(link->Status().Get().on) << "nothing pretends to save power";
         EXPECT_FALSE(Started(*page));
-        EXPECT_TRUE(StartVisible(*page)) << "the choice stays open";
+        // The user is told, and the slider goes back to where power saving really stands.
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("本机不支持切换节能方案"), std::string::npos);
+        EXPECT_EQ(Child<QSlider>(*page, "trkBar1")->value(), 2);
+        EXPECT_FALSE(StartVisible(*page));
         Screenshot(*page, "powersave-this-machine");
     }
     powersave::test::PowerSaveMachine machine("laptop");

@@ -134,6 +134,16 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     platform::MessageLoop& loop = m_directory.Loop();
     m_stores = std::make_unique<HardwareStores>(loop);
     m_stores->SetSharedMonitor(m_block.get());
+    {
+        // The warning thresholds travel with the statistics: the chart's status, the pop-ups'
+        // hide rule and the over-threshold counts read them there.
+        SettingsStore settings(m_link.settings);
+        const SettingId thresholds[] = {SettingId::CPUWarnning, SettingId::GPUWarnning, SettingId::HardDiskWarnning,
+                                        SettingId::MotherboardWarnning};
+        for (std::size_t i = 0; i < std::size(thresholds); ++i) {
+            m_stores->g_SensorStats[i].threshold = settings.ReadInteger(thresholds[i]);
+        }
+    }
     PowerSaveLink::Context powerSave;
     powerSave.programFolder = m_link.programFolder;
     powerSave.settings = m_link.settings;

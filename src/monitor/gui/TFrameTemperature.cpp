@@ -60,6 +60,7 @@ TFrameTemperature::TFrameTemperature(Context context, QWidget* parent)
     m_statusPicture = new QLabel(this);
     m_statusPicture->setGeometry(kChartLeft, statusTop, 32, 32);
     m_statusSentence = new QLabel(this);
+    m_statusSentence->setObjectName("lblStatus");
     m_statusSentence->setGeometry(kChartLeft + 40, statusTop, kChartWidth - 40, 32);
     QFont bold = m_statusSentence->font();
     bold.setBold(true);

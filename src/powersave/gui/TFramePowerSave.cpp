@@ -55,6 +55,12 @@ constexpr std::string_view kOtherSaverAtStartTitle = "如果希望启动节能�
 constexpr std::string_view kOtherSaverAtStartText =
     "Orvex省电助手与节能降温功能都接管了系统电源方案，为了避免引起冲突，您需要退出Orvex省电助手才可以启用节能降温功能"
     "。";
+// What the user reads when the machine offers nothing the engine could change.
+constexpr std::string_view kSchemeUnsupported =
+    "本机不支持切换节能方案：系统没有提供可用的电源管理接口（电源配置服务、平台电源配置或处理器调频），"
+    "节能降温没有开启。";
+constexpr std::string_view kAwayModeUnsupported = "本机无法进入离开模式：系统没有提供关闭显示器或保持唤醒的接口。";
+constexpr std::string_view kEngineMissing = "节能降温组件Kestrix_PowerSaveDll.dll无法加载，请重新下载安装。";
 constexpr std::string_view kOtherSaverAwayMode = "Orvex省电专家正在运行，请使用省电专家的进入离开模式功能";
 
 QString Text(std::string_view text) {
@@ -347,7 +353,10 @@ void TFramePowerSave::StartClicked() {
         return;
     }
     TPowerSaveWrapper& wrapper = Wrapper();
-    if (!wrapper.Loaded()) return;
+    if (!wrapper.Loaded()) {
+        if (m_context.showMessageBox) m_context.showMessageBox(kEngineMissing);
+        return;
+    }
     if (wrapper.OtherSaverRunning()) {
         if (m_context.showNoticeBox) m_context.showNoticeBox(kOtherSaverAtStartTitle, kOtherSaverAtStartText);
         return;
@@ -359,6 +368,9 @@ void TFramePowerSave::StartClicked() {
         // The engine could not change anything on this machine: nothing pretends to save power.
         Status().Update([previous](PowerSaveValues& values) { values.scheme = previous; });
         TESSEL_TRACE("powersave", "the engine refused scheme " << scheme);
+        const PowerSaveValues values = Status().Get();
+        m_slider->setValue(SliderPosition(values.on, values.scheme));
+        if (m_context.showMessageBox) m_context.showMessageBox(kSchemeUnsupported);
         return;
     }
     Status().Update([](PowerSaveValues& values) {
@@ -405,6 +417,7 @@ void TFramePowerSave::EnterAwayMode() {
     // look for a window that hid for nothing.
     if (!Wrapper().EnterAwayMode(m_handle)) {
         TESSEL_TRACE("powersave", "away mode refused by the engine");
+        if (m_context.showMessageBox) m_context.showMessageBox(kAwayModeUnsupported);
         return;
     }
     if (m_context.hideToTray) m_context.hideToTray();
