@@ -21,7 +21,6 @@
 #include "app/StartupReport.h"
 #include "app/TWomOSInfo.h"
 #include "app/gui/DefaultFont.h"
-#include "ui/Fonts.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/QtMessagePump.h"
@@ -36,6 +35,7 @@
 #include "platform/SystemFolders.h"
 #include "platform/WindowDirectory.h"
 #include "settings/RegistrySettings.h"
+#include "ui/Fonts.h"
 
 namespace {
 

@@ -11,9 +11,8 @@ namespace L = GlobalDataLayout;
 
 namespace {
 
-constexpr std::string_view kSensorNames[] = {"",           "电池容量", "CPU温度",        "显卡温度",
-                                             "主硬盘温度", "主板温度", "物理内存使用率", "处理器(CPU)使用率",
-                                             "电池温度"};
+constexpr std::string_view kSensorNames[] = {
+    "", "电池容量", "CPU温度", "显卡温度", "主硬盘温度", "主板温度", "物理内存使用率", "处理器(CPU)使用率", "电池温度"};
 
 // The sensor fields a stopped program leaves as "no value".
 constexpr std::size_t kSensorFields[] = {L::kBatteryLevel,    L::kCpuTemperature,   L::kGraphicsTemperature,

@@ -28,7 +28,7 @@ inline constexpr std::size_t kSize = 199064;
 
 inline constexpr std::size_t kBandWindow = 0;
 inline constexpr std::size_t kMainWindow = 4;
-inline constexpr std::size_t kBandShown = 8;  // byte
+inline constexpr std::size_t kBandShown = 8;    // byte
 inline constexpr std::size_t kThresholds = 16;  // five int32: CPU, graphics, disk, board, 0
 inline constexpr std::size_t kThresholdCount = 5;
 inline constexpr std::size_t kBatteryLevel = 36;
@@ -63,8 +63,8 @@ inline constexpr std::size_t kDataReady = 199026;       // byte
 inline constexpr std::size_t kSwitch1 = 199027;         // byte
 inline constexpr std::size_t kSwitch2 = 199028;         // byte
 inline constexpr std::size_t kTaskbarDisplayActive = 199032;
-inline constexpr std::size_t kEnergySaved = 199040;  // double, kWh
-inline constexpr std::size_t kMoneySaved = 199048;   // double, yuan
+inline constexpr std::size_t kEnergySaved = 199040;              // double, kWh
+inline constexpr std::size_t kMoneySaved = 199048;               // double, yuan
 inline constexpr std::size_t kHideMonitorInFullScreen = 199056;  // byte
 
 static_assert(kCompanionTable + kCompanionTableSize + 256 == kMinimizedToTray);
@@ -133,8 +133,8 @@ private:
 class TGlobalData final : public SharedMonitorValues {
 public:
     /// Posts a command to a companion window of another process (band, floating monitor).
-    using Poster = std::function<void(std::int32_t window, std::uint32_t message, std::uint64_t wParam,
-                                      std::int64_t lParam)>;
+    using Poster =
+        std::function<void(std::int32_t window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)>;
 
     /// Opens the block when a companion made it, else creates it; nothing when mapping fails (every
     /// writer then skips its writes).

@@ -42,8 +42,7 @@ std::filesystem::path Cgroup2Mount(const std::filesystem::path& root) {
         if (separator == std::string::npos || line.compare(separator + 3, 8, "cgroup2 ") != 0) continue;
         std::istringstream fields(line.substr(0, separator));
         std::string field;
-        for (int i = 0; i < 5 && fields >> field; ++i) {
-        }
+        for (int i = 0; i < 5 && fields >> field; ++i) {}
         if (!field.empty() && field.front() == '/') return root / field.substr(1);
     }
     for (const char* candidate : {"sys/fs/cgroup", "sys/fs/cgroup/unified"}) {

@@ -13,8 +13,8 @@ TEST(MemoryOptimization, FreedAmountIsWordedInKilobytesOrMegabytes) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0.00 KB"}, {5, "5.00 KB"}, {1023, "1023.00 KB"}, {1024, "1.00 MB"}, {1536, "1.50 MB"},
-        {-2048, "2.00 MB"},  // less available afterwards: the difference counts, not its sign
+        {0, "0.00 KB"},    {5, "5.00 KB"},     {1023, "1023.00 KB"}, {1024, "1.00 MB"},
+        {1536, "1.50 MB"}, {-2048, "2.00 MB"},  // less available afterwards: the difference counts, not its sign
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFreedMemory(c.kilobytes), c.text) << c.kilobytes;
 }

@@ -12,12 +12,12 @@
 
 #include "app/GlobalState.h"
 #include "app/gui/DefaultFont.h"
-#include "ui/Fonts.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMessageForm.h"
 #include "app/gui/TMessageForm2.h"
 #include "app/gui/TMessageForm3.h"
 #include "support/QtTestApplication.h"
+#include "ui/Fonts.h"
 
 namespace tessel {
 namespace {
@@ -69,7 +69,6 @@ protected:
     std::unique_ptr<QTimer> m_opener;
     std::function<void(QWidget&)> m_onOpen;
 };
-
 
 TEST_F(MessageForms, TMessageFormNoticeOrQuestion) {
     TMessageForm notice("完成！截屏图片已经保存。\r点击确定：立即查看图片。", true);

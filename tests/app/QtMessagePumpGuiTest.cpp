@@ -23,7 +23,6 @@ protected:
 
 // Posted messages reach their window on the GUI thread, in order, through Qt's own event loop.
 TEST_F(QtMessagePump, WorkerPostsArriveOnTheGuiThreadInOrder) {
-
     std::vector<std::int64_t> received;
     bool allOnGuiThread = true;
     QEventLoop wait;
@@ -49,7 +48,6 @@ TEST_F(QtMessagePump, WorkerPostsArriveOnTheGuiThreadInOrder) {
 // Messages that queued up before the GUI thread came round to them still arrive when the first
 // one's handler opens a modal loop (a message box) and waits in it.
 TEST_F(QtMessagePump, AModalLoopInAHandlerReceivesTheMessagesQueuedBehindIt) {
-
     std::vector<std::int64_t> inModal;
     QEventLoop* modal = nullptr;
     bool modalEndedByTimer = false;

@@ -9,16 +9,16 @@
 #include <QLabel>
 
 #include "app/GlobalState.h"
+#include "app/InstanceHandOver.h"
 #include "app/gui/PageHost.h"
 #include "app/gui/QtMessagePump.h"
-#include "app/InstanceHandOver.h"
 #include "app/gui/TFormMain.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
-#include "powersave/PowerSaveLink.h"
 #include "platform/FileMapping.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
+#include "powersave/PowerSaveLink.h"
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
@@ -47,9 +47,9 @@ protected:
     }
     // The service of the program folder, playing one of the shipped scripts.
     void StartService(const std::string& script) {
-        auto spawned = platform::Spawn({std::string(TESSEL_PROGRAM_BUILD_DIR) + "/KestrixService.exe", "--replay",
-                                        std::string(TESSEL_SOURCE_DIR) + "/resources/replay/" + script,
-                                        "--time-scale", "40"});
+        auto spawned =
+            platform::Spawn({std::string(TESSEL_PROGRAM_BUILD_DIR) + "/KestrixService.exe", "--replay",
+                             std::string(TESSEL_SOURCE_DIR) + "/resources/replay/" + script, "--time-scale", "40"});
         ASSERT_TRUE(spawned) << spawned.message;
         m_service = std::move(spawned.child);
         ASSERT_TRUE(platform::ConnectPipe("kestrixservice", 10s));
@@ -85,7 +85,8 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
         m_state.SetMinimizedToTray(true);
         EXPECT_EQ(block->View()[L::kMinimizedToTray], 1);
         form.close();
-        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "benchmark", "power saving", "sensor thread", "pop-ups", "shared block"}));
+        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "benchmark", "power saving",
+                                                                  "sensor thread", "pop-ups", "shared block"}));
     }
     EXPECT_EQ(Int(*block, L::kMainWindow), 0);
     EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);
@@ -98,7 +99,8 @@ TEST_F(TFormMainGui, CommandsThroughTheBlockAreCarriedOutAndUnknownOnesIgnored) 
     form.show();
 
     // An unknown command and the taskbar commands of displays this program does not have: nothing.
-    for (const std::uint64_t command : {0u, 2u, 3u, 99u}) directory.PostMessage(form.Handle(), kBlockCommandMessage, command);
+    for (const std::uint64_t command : {0u, 2u, 3u, 99u})
+        directory.PostMessage(form.Handle(), kBlockCommandMessage, command);
     // One-click memory optimisation: on this machine it says what it could or could not do.
     directory.PostMessage(form.Handle(), kBlockCommandMessage, 13);
     ASSERT_TRUE(PumpUntil([&] { return !form.LastMemoryOptimization().empty(); }));

@@ -8,8 +8,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "ui/Fonts.h"
 #include "app/gui/QtMessagePump.h"
+#include "ui/Fonts.h"
 
 namespace tessel {
 namespace {

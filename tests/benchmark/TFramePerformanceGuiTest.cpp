@@ -8,10 +8,10 @@
 #include <QFont>
 #include <QLabel>
 
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 #include "ui/TKXBaseControl.h"
 #include "ui/TKXSwitchButton.h"
-#include "support/QtTestApplication.h"
 
 namespace tessel {
 namespace {

@@ -24,7 +24,9 @@ protected:
     std::vector<std::uint8_t> m_bytes = std::vector<std::uint8_t>(L::kSize, 0xAB);
     std::vector<Posted> m_posted;
     TGlobalData::Poster m_poster = [this](std::int32_t window, std::uint32_t message, std::uint64_t wParam,
-                                          std::int64_t) { m_posted.push_back({window, message, wParam}); };
+                                          std::int64_t) {
+        m_posted.push_back({window, message, wParam});
+    };
 
     std::int32_t Int(std::size_t offset) const {
         std::int32_t value;
@@ -127,8 +129,8 @@ TEST_F(SharedBlockTest, SensorKindsFromAnotherProcessAreCheckedAgainstTheTable) 
         int kind;
         std::string_view name;
     };
-    const Case cases[] = {{0, 0, ""}, {1, 1, "电池容量"}, {7, 7, "处理器(CPU)使用率"}, {8, 8, "电池温度"},
-                          {9, 0, ""}, {255, 0, ""}};
+    const Case cases[] = {{0, 0, ""},         {1, 1, "电池容量"}, {7, 7, "处理器(CPU)使用率"},
+                          {8, 8, "电池温度"}, {9, 0, ""},         {255, 0, ""}};
     for (const auto& c : cases) {
         m_bytes[L::kTaskbarSensorKind] = c.stored;
         EXPECT_EQ(block.TaskbarSensorKind(), c.kind) << int(c.stored);

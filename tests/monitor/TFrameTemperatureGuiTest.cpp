@@ -16,9 +16,9 @@
 #include "monitor/gui/TLoadGauge.h"
 #include "monitor/gui/TTemperatureLegend.h"
 #include "monitor/gui/TemperatureChartPainter.h"
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 #include "ui/WindowsColour.h"
-#include "support/QtTestApplication.h"
 
 namespace tessel {
 namespace {

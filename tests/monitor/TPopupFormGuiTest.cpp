@@ -9,8 +9,8 @@
 
 #include "monitor/PopupContent.h"
 #include "monitor/gui/TLinkLabel.h"
-#include "support/TestSupport.h"
 #include "support/QtTestApplication.h"
+#include "support/TestSupport.h"
 
 namespace tessel {
 namespace {

@@ -22,8 +22,9 @@ protected:
 TEST_F(MemoryReclaimTest, AsksTheUsersSliceForAQuarterOfWhatItUses) {
     const std::string own = "/user.slice/" + Slice() + "/session-2.scope";
     Write("proc/self/cgroup", "0::" + own + "\n");
-    Write("proc/self/mountinfo", "24 1 0:22 / /proc rw - proc proc rw\n"
-                                 "30 25 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n");
+    Write("proc/self/mountinfo",
+          "24 1 0:22 / /proc rw - proc proc rw\n"
+          "30 25 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n");
     const std::string slice = "sys/fs/cgroup/user.slice/" + Slice();
     Write(slice + "/memory.current", "4000000\n");
     Write(slice + "/memory.reclaim", "");

@@ -15,8 +15,8 @@
 #include "companions/powersave/PowerSaveLibrary.h"
 #include "powersave/OtherPowerSaver.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
-#include "ui/TKXBaseControl.h"
 #include "support/QtTestApplication.h"
+#include "ui/TKXBaseControl.h"
 
 namespace tessel {
 namespace {

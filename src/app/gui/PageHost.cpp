@@ -92,7 +92,7 @@ void PageHost::PaintTabs() {
         const bool selectable = HasPage(i) && m_enabled;
         const std::uint8_t state = i == m_current ? kSelectedState : selectable ? kNormalState : kDisabledState;
         tab->SetState(state);
-        tab->SetFontColor(state == kSelectedState  ? kSelectedCaption
+        tab->SetFontColor(state == kSelectedState ? kSelectedCaption
                           : state == kNormalState ? kNormalCaption
                                                   : kDisabledCaption);
     }

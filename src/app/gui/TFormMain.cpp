@@ -30,14 +30,14 @@
 #include "app/gui/PageHost.h"
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
-#include "hardware/gui/TFrameHardware.h"
 #include "benchmark/gui/TFramePerformance.h"
+#include "hardware/gui/TFrameHardware.h"
 #include "monitor/TSensorThread.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
 #include "powersave/PowerSaveLink.h"
-#include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "powersave/gui/TFramePowerSave.h"
+#include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "ui/TKXSwitchButton.h"
 #include "ui/TShadowForm.h"
 
@@ -119,14 +119,13 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
         });
     if (m_block) {
         SettingsStore settings(m_link.settings);
-        m_block->InitSharedBlock(static_cast<std::int32_t>(m_handle), 1,
-                                 {settings.ReadInteger(SettingId::CPUWarnning),
-                                  settings.ReadInteger(SettingId::GPUWarnning),
-                                  settings.ReadInteger(SettingId::HardDiskWarnning),
-                                  settings.ReadInteger(SettingId::MotherboardWarnning), 0});
-        m_link.state->SetMinimizedToTrayMirror([block = m_block.get()](bool minimized) {
-            block->SetMinimizedToTray(minimized);
-        });
+        m_block->InitSharedBlock(
+            static_cast<std::int32_t>(m_handle), 1,
+            {settings.ReadInteger(SettingId::CPUWarnning), settings.ReadInteger(SettingId::GPUWarnning),
+             settings.ReadInteger(SettingId::HardDiskWarnning), settings.ReadInteger(SettingId::MotherboardWarnning),
+             0});
+        m_link.state->SetMinimizedToTrayMirror(
+            [block = m_block.get()](bool minimized) { block->SetMinimizedToTray(minimized); });
     }
 
     // The service link: the stores, the hardware page, the controller (created suspended) and the
@@ -198,11 +197,15 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     };
     page.statusRefreshed = [this](const SensorStatusView& status) { PublishStatus(status); };
     m_page = new TFrameHardware(std::move(page), this);
-    m_pages->AddPage(QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
-    m_pages->AddPage(QString::fromUtf8("温度监测"), [this] { return MakeTemperaturePage(); }, false);
-    m_pages->AddPage(QString::fromUtf8("性能测试"), [this] { return MakePerformancePage(); }, true);
+    m_pages->AddPage(
+        QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
+    m_pages->AddPage(
+        QString::fromUtf8("温度监测"), [this] { return MakeTemperaturePage(); }, false);
+    m_pages->AddPage(
+        QString::fromUtf8("性能测试"), [this] { return MakePerformancePage(); }, true);
     // The pages of subsystems this build does not have yet keep their tabs, disabled.
-    m_pages->AddPage(QString::fromUtf8("节能降温"), [this] { return MakePowerPage(); }, false);
+    m_pages->AddPage(
+        QString::fromUtf8("节能降温"), [this] { return MakePowerPage(); }, false);
     for (const char* caption : {"新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
         m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
     }
@@ -685,10 +688,10 @@ void TFormMain::PublishStatus(const SensorStatusView& status) {
     m_sensorThread->SetReadings({m_stores->g_MemoryLoad, m_stores->g_CpuUsage});
     for (const HotPart& part : status.hotParts) {
         const std::optional<WarningSensor> sensor = part.name == "处理器" ? std::optional(WarningSensor::Cpu)
-                                                    : part.name == "显卡"  ? std::optional(WarningSensor::Graphics)
-                                                    : part.name == "硬盘"  ? std::optional(WarningSensor::Disk)
-                                                    : part.name == "主板"  ? std::optional(WarningSensor::Board)
-                                                                           : std::nullopt;
+                                                    : part.name == "显卡" ? std::optional(WarningSensor::Graphics)
+                                                    : part.name == "硬盘" ? std::optional(WarningSensor::Disk)
+                                                    : part.name == "主板" ? std::optional(WarningSensor::Board)
+                                                                          : std::nullopt;
         // A benchmark heats the machine on purpose: no warnings while it runs.
         if (sensor && m_temperatureAlarmAllowed) m_popups->RaiseTemperatureWarning(*sensor);
     }
@@ -698,8 +701,7 @@ void TFormMain::PublishStatus(const SensorStatusView& status) {
     if (!m_block) return;
     const BatteryStatus& battery = m_stores->g_BatteryStatus;
     m_block->SetBatteryLevel(battery.chargeLevel);
-    m_block->SetBatteryTexts(battery.powerState.Text(), battery.timeToFull.Text(),
-                             battery.remainingTime.Text());
+    m_block->SetBatteryTexts(battery.powerState.Text(), battery.timeToFull.Text(), battery.remainingTime.Text());
     // The tip without its first character, as the companions expect it.
     m_block->SetTrayText(std::string_view(tip).substr(1));
     m_block->NotifyMonitor();
@@ -713,7 +715,8 @@ void TFormMain::RunMemoryOptimization() {
     m_lastMemoryOptimization = result.message;
     SettingsStore settings(m_link.settings);
     // The report is optional when memory was freed; when nothing could be, the user learns why.
-    if (!result.reclaimed || settings.ReadBool(SettingId::ShowMemDefragInfo)) m_popups->ShowMemoryReport(result.message);
+    if (!result.reclaimed || settings.ReadBool(SettingId::ShowMemDefragInfo))
+        m_popups->ShowMemoryReport(result.message);
     if (settings.ReadBool(SettingId::AutoClearClipboard)) {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->clear();
     }

@@ -13,9 +13,9 @@
 
 #include "benchmark/StressTestProcesses.h"
 #include "platform/ProcessList.h"
+#include "ui/QtText.h"
 #include "ui/TKXBaseControl.h"
 #include "ui/TKXSwitchButton.h"
-#include "ui/QtText.h"
 
 namespace tessel {
 namespace {

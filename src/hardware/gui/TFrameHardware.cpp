@@ -11,13 +11,13 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/WindowsColour.h"
 #include "ui/QtText.h"
+#include "ui/WindowsColour.h"
 
 namespace tessel {
 namespace {

@@ -10,8 +10,8 @@
 #include "monitor/gui/TLoadGauge.h"
 #include "monitor/gui/TTemperatureLegend.h"
 #include "monitor/gui/TemperatureChartPainter.h"
-#include "ui/WindowsColour.h"
 #include "ui/QtText.h"
+#include "ui/WindowsColour.h"
 
 namespace tessel {
 namespace {

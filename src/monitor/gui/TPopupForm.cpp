@@ -5,8 +5,8 @@
 
 #include "monitor/PopupContent.h"
 #include "monitor/gui/TLinkLabel.h"
-#include "ui/WindowsColour.h"
 #include "ui/QtText.h"
+#include "ui/WindowsColour.h"
 
 namespace tessel {
 namespace {

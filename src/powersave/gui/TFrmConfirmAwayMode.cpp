@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "app/GlobalState.h"
-#include "ui/TShadowForm.h"
 #include "ui/QtText.h"
+#include "ui/TShadowForm.h"
 
 namespace tessel {
 namespace {
