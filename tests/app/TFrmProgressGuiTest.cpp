@@ -73,5 +73,32 @@ TEST(TFrmProgressGui, FollowsTheStagesForwardsTheRestAndClosesWhenTheServiceIsFr
     EXPECT_FALSE(progress.isVisible());
 }
 
+TEST(TFrmProgressGui, AFatalFailureEndsTheModalLoop) {
+    static int argc = 1;
+    static char name[] = "gui-test";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QtMessagePump pump;
+    TFrmProgress progress(pump.Loop(), [](const THardwareEnvelope&) {});
+    progress.Prepare();
+    // The user cannot close it while the detection runs; a failure of the link can.
+    QTimer::singleShot(0, [&] {
+        progress.close();
+        EXPECT_TRUE(progress.isVisible());
+        progress.Abort();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool guardFired = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        progress.done(QDialog::Accepted);
+    });
+    guard.start(20000);
+    progress.RunModal();
+    EXPECT_FALSE(guardFired);
+    EXPECT_FALSE(progress.isVisible());
+}
+
 }  // namespace
 }  // namespace tessel

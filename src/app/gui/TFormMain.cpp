@@ -428,6 +428,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::ShowFailureAndClose(const std::string& message) {
     ShowMessageBox(*m_link.state, message, true, this);
+    // The progress window may be running its modal loop below the message: it ends too, and the
+    // program with both windows.
+    if (m_progress != nullptr) m_progress->Abort();
+    m_link.state->closeToTray = false;
     close();
 }
 

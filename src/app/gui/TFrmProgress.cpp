@@ -92,6 +92,12 @@ void TFrmProgress::HandleRecord(const THardwareEnvelope& envelope) {
     }
 }
 
+void TFrmProgress::Abort() {
+    m_finished = true;
+    m_closeAllowed = true;
+    if (isVisible()) reject();
+}
+
 void TFrmProgress::closeEvent(QCloseEvent* event) {
     if (m_closeAllowed) {
         event->accept();

@@ -33,6 +33,9 @@ public:
     /// A report while the progress window owns them (posted to it, or to the main window before
     /// the owner changed).
     void HandleRecord(const THardwareEnvelope& envelope);
+    /// A fatal failure of the link: the window closes whatever the detection's state, so its modal
+    /// loop ends with the main window.
+    void Abort();
 
 signals:
     /// The link "取消测试": the benchmark's cancel mark.
