@@ -9,7 +9,7 @@
 namespace tessel {
 namespace {
 
-TEST(HideToTray, HidesOnlyWhereATrayExists) {
+TEST(HideToTray, HidesOnlyWhereATrayExistsAndTheIconsClickRestores) {
     int argc = 1;
     char name[] = "tray-test";
     char* argv[] = {name, nullptr};
@@ -29,6 +29,16 @@ TEST(HideToTray, HidesOnlyWhereATrayExists) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(state.minimizedToTray);
     EXPECT_TRUE(mirrored);
+
+    // The icon's menu click leaves the window in the tray; the left click brings it back.
+    EXPECT_FALSE(RestoreFromTray(window, state, false));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(state.minimizedToTray);
+    EXPECT_TRUE(RestoreFromTray(window, state, true));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(state.minimizedToTray);
+    EXPECT_FALSE(mirrored);
 }
 
 }  // namespace

@@ -19,4 +19,13 @@ bool HideToTray(QWidget& mainWindow, GlobalState& state, const std::function<boo
     return true;
 }
 
+bool RestoreFromTray(QWidget& mainWindow, GlobalState& state, bool leftClick) {
+    if (!leftClick) return false;
+    state.SetMinimizedToTray(false);
+    mainWindow.showNormal();
+    mainWindow.raise();
+    mainWindow.activateWindow();
+    return true;
+}
+
 }  // namespace tessel

@@ -262,10 +262,7 @@ void TFormMain::CreateMenus() {
     });
     m_tray->setContextMenu(trayMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            m_link.state->SetMinimizedToTray(false);
-            RestoreWindow();
-        }
+        RestoreFromTray(*this, *m_link.state, reason == QSystemTrayIcon::Trigger);
     });
     m_tray->show();
 }
