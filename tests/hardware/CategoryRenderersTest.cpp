@@ -75,6 +75,10 @@ TEST(CategoryRenderers, ProcessorSpeedAndCoreRows) {
     EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "核心数"), "4");
     stores.g_CpuParams.coreCount = 0;
     EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "核心数"), "<none>");
+
+    // The scripts hold the clock parts as the probe sends them: bare numbers, units added here.
+    FilledStores desktop("desktop.json");
+    EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, desktop.Stores()), "速度"), "3.80 GHz (100 MHz x 38.0)");
 }
 
 TEST(CategoryRenderers, BoardSplitsBiosAndDateAndListsOnboardDevices) {
