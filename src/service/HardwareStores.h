@@ -56,6 +56,7 @@ struct TSensorStats {
     std::int32_t minimum = 0;        // 0 = none yet
     std::int32_t threshold = 0;      // warning threshold; 0 = none
     std::int32_t overThreshold = 0;  // values at or above the threshold
+    bool operator==(const TSensorStats&) const = default;
 };
 
 /// What StoreHardwareRecord did with a record.

@@ -69,8 +69,19 @@ bool TCoreControlThread::Sleep(std::chrono::milliseconds duration) {
     return !m_wake.wait_for(lock, duration, [this] { return m_terminated.load(); });
 }
 
+bool TCoreControlThread::SleepWhileIdle() {
+    std::unique_lock lock(m_sleepMutex);
+    m_wake.wait(lock, [this] { return m_terminated.load() || m_state.load() != State::Idle; });
+    return !m_terminated.load();
+}
+
 void TCoreControlThread::SetState(State state) {
-    if (m_state.exchange(state) != state) TESSEL_TRACE("link", "controller state: " << StateName(state));
+    if (m_state.exchange(state) == state) return;
+    TESSEL_TRACE("link", "controller state: " << StateName(state));
+    // An idle work loop checks the state under this lock before it waits: taking it once here
+    // means the loop either sees the new state or is already waiting for this wake.
+    { std::lock_guard lock(m_sleepMutex); }
+    m_wake.notify_all();
 }
 
 bool TCoreControlThread::IsServiceReady() {
@@ -130,8 +141,11 @@ void TCoreControlThread::Execute() {
 
     SetState(State::Registering);
     Register();
-    while (Sleep(m_context.timing.round)) {
-        if (!RoundSucceeded()) break;
+    // Rounds are counted while the link has something to wait for; an idle link sleeps until a
+    // rescan or a lost pipe gives it work again, or it ends.
+    for (;;) {
+        if (m_state.load() == State::Idle && !SleepWhileIdle()) break;
+        if (!Sleep(m_context.timing.round) || !RoundSucceeded()) break;
     }
     SendRequest(static_cast<std::int32_t>(ServiceRequestCode::Leave));
 }

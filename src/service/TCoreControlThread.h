@@ -118,6 +118,8 @@ private:
     void SetState(State state);
     // Sleeps up to `duration`; false when told to terminate.
     bool Sleep(std::chrono::milliseconds duration);
+    // Sleeps while the state stays idle; false when told to terminate.
+    bool SleepWhileIdle();
     void PostReport(std::unique_ptr<THardwareEnvelope> envelope);
     void PostFailure(EnvelopeStatus status);
     std::optional<std::filesystem::path> LocateService() const;

@@ -175,6 +175,30 @@ TEST_F(TFrameTemperatureGui, RefreshMessageRedrawsAndBringsUpNewSensors) {
     EXPECT_TRUE(single);
 }
 
+TEST_F(TFrameTemperatureGui, LoadsBetweenSamplesRedrawTheGaugesAlone) {
+    FillHot(3);
+    TFrameTemperature page(Context());
+    m_stores.SetTemperaturePage(page.Handle());
+    const auto gauges = page.findChildren<TLoadGauge*>();
+    ASSERT_EQ(gauges.size(), 2);
+    const qint64 chart = page.ChartPicture().cacheKey();
+
+    // A load update changes the loads only, then asks for the refresh.
+    m_stores.g_CpuUsage = 37;
+    m_stores.g_MemoryLoad = 12;
+    m_loop.PostMessage(page.Handle(), kPageRefreshMessage);
+    m_loop.Pump();
+    EXPECT_EQ(gauges[0]->Gauge(), CpuLoadGauge(37));
+    EXPECT_EQ(gauges[1]->Gauge(), MemoryLoadGauge(12, 32768));
+    EXPECT_EQ(page.ChartPicture().cacheKey(), chart) << "the same history is not painted again";
+
+    // A sample, even one with the same values, moves the history: the chart is drawn again.
+    FillHot(1);
+    m_loop.Pump();
+    EXPECT_NE(page.ChartPicture().cacheKey(), chart);
+    EXPECT_EQ(page.ChartLines()[0].points.size(), 4U);
+}
+
 TEST_F(TFrameTemperatureGui, WithoutSensorsOnlyTheBackgroundShows) {
     // No sensor at all when the page opens: neither chart lines, legend nor legend button, even
     // with a history.

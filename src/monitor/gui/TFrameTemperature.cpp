@@ -148,6 +148,12 @@ void TFrameTemperature::BuildPanels(QWidget* parent) {
 
 void TFrameTemperature::Refresh() {
     const HardwareStores& stores = *m_context.stores;
+    ShowGauges();
+    ShownReadings readings{stores.g_SensorValues, stores.g_BoardOrBatteryMode, stores.g_SensorHistory,
+                           stores.g_SensorStats};
+    if (m_shown == readings) return;
+    m_shown = std::move(readings);
+
     const bool fanPanelHidden = !m_panels[static_cast<std::size_t>(SensorPanel::Fan)];
     m_panels = RefreshedPanels(m_panels, stores.g_SensorValues, stores.g_BoardOrBatteryMode);
 
@@ -155,7 +161,6 @@ void TFrameTemperature::Refresh() {
         BuildTemperatureStatus(stores.g_SensorValues, stores.g_BoardOrBatteryMode, ThresholdsOf(stores));
     ShowPanels(status);
     ShowStatus(status);
-    ShowGauges();
     UpdateLegend(fanPanelHidden);
     RedrawChart();
 }

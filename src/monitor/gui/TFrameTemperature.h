@@ -6,7 +6,9 @@
 // refresh; the page keeps only which panels stand and whether the legend is expanded.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QWidget>
@@ -83,6 +85,16 @@ private:
     std::vector<ChartSeries> m_legendSeries;
     std::vector<ChartLine> m_lines;
     QImage m_chartPicture;
+    // What the panels, status, legend and chart last showed. The loads arrive every second and
+    // the samples every five: a refresh that finds these unchanged redraws the gauges alone.
+    struct ShownReadings {
+        std::array<std::int32_t, SensorIndex::Count> values{};
+        BoardOrBatteryMode mode = BoardOrBatteryMode::NoSample;
+        std::deque<SensorHistorySample> history;
+        std::array<TSensorStats, SensorIndex::Count> stats{};
+        bool operator==(const ShownReadings&) const = default;
+    };
+    std::optional<ShownReadings> m_shown;
 
     QLabel* m_chart = nullptr;
     TTemperatureLegend* m_legend = nullptr;
