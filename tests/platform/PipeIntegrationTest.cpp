@@ -205,6 +205,10 @@ TEST_F(PipeTest, ReceiveIntoTakesWholeMessagesAndDropsOnesThatDoNotFit) {
 
     EXPECT_EQ(m_server->ReceiveInto(buffer, received, 30ms), PipeResult::TimedOut);
     EXPECT_EQ(m_server->ReceiveInto(buffer, received, 0ms), PipeResult::TimedOut);
+    // A zero time-out still takes a message that is there (a local send queues it at the peer).
+    ASSERT_EQ(m_client->Send(small), PipeResult::Ok);
+    ASSERT_EQ(m_server->ReceiveInto(buffer, received, 0ms), PipeResult::Ok);
+    EXPECT_EQ(received, small.size());
 
     // The plain Receive without a time-out waits in the same way.
     ASSERT_EQ(m_client->Send(small), PipeResult::Ok);
