@@ -14,9 +14,12 @@ namespace {
 constexpr std::uint32_t kConnectedEvent = platform::WM_USER + 1;
 constexpr std::uint32_t kRequestEvent = platform::WM_USER + 2;
 constexpr std::uint32_t kDisconnectedEvent = platform::WM_USER + 3;
+constexpr std::uint32_t kTerminationEvent = platform::WM_USER + 4;  // only wakes the loop
 
-// The loop wakes at least this often to notice a termination request.
-constexpr std::chrono::milliseconds kLongestWait{100};
+// The loop sleeps until the engine's next due work, at most this long. A termination request
+// wakes it through the platform; where that cannot be had, the loop looks for one this often.
+constexpr std::chrono::milliseconds kLongestWait{1000};
+constexpr std::chrono::milliseconds kTerminationPoll{100};
 // A record to a program window that does not take it in this time is dropped.
 constexpr std::chrono::milliseconds kWindowSendTimeout{2000};
 
@@ -99,13 +102,18 @@ ServiceHost::StartResult ServiceHost::Start() {
 }
 
 void ServiceHost::Run() {
+    const platform::WindowHandle window = m_eventWindow;
+    platform::MessageLoop& loop = m_loop;
+    const bool woken = platform::OnTerminationRequest([&loop, window] { loop.PostMessage(window, kTerminationEvent); });
+    const auto longestWait = woken ? kLongestWait : kTerminationPoll;
     while (!m_engine->ExitRequested() && !platform::TerminationRequested()) {
         const auto now = ServiceNow();
         m_engine->Tick(now);
         const auto untilDue =
             std::chrono::duration_cast<std::chrono::milliseconds>((m_engine->NextDue(now) - now) / m_options.timeScale);
-        m_loop.PumpFor(std::clamp(untilDue, std::chrono::milliseconds{1}, kLongestWait));
+        m_loop.PumpFor(std::clamp(untilDue, std::chrono::milliseconds{1}, longestWait));
     }
+    platform::OnTerminationRequest({});
     TESSEL_TRACE("link", "service ends");
     Stop();
 }

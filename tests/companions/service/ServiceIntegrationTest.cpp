@@ -184,6 +184,24 @@ TEST_F(ServiceIntegrationTest, SecondServiceLeavesTheFirstServing) {
     EXPECT_EQ(program.Next()->type, 250);
 }
 
+TEST_F(ServiceIntegrationTest, ATerminationRequestEndsTheServiceCleanly) {
+    const auto script = WriteScript(Script());
+    {
+        ServiceProcess service({"--replay", script});
+        Program program;
+        program.Register();
+        ASSERT_TRUE(service.Child().Signal(SIGTERM));
+        const auto status = service.Child().Wait(10s);
+        ASSERT_TRUE(status.has_value()) << "the service did not end";
+        EXPECT_TRUE(status->Succeeded());
+        EXPECT_TRUE(program.Closed());
+    }
+    // The ready mutex and the pipe went with it: the next service serves at once.
+    ServiceProcess next({"--replay", script});
+    Program program;
+    EXPECT_EQ(program.Register().readyFlag, 1);
+}
+
 TEST_F(ServiceIntegrationTest, StreamsSamplesAndLoadsWhileRegistered) {
     // Service time runs 50 times faster: a second of samples every 100 ms, loads every 20 ms.
     ServiceProcess service({"--replay", WriteScript(Script("{}", "{}"))});
