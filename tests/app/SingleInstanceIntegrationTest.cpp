@@ -133,7 +133,10 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverItsPageAndEnds) {
     }
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(first.Errors().find("main window: start page 6"), std::string::npos);
-    EXPECT_EQ(first.Errors().size(), before.size()) << first.Errors().substr(before.size());
+    // Nothing reached the first instance from another process. (Its own traces and Qt's warnings
+    // may still come, from a window of the first instance opening meanwhile.)
+    const std::string after = first.Errors().substr(before.size());
+    EXPECT_EQ(after.find(" received "), std::string::npos) << after;
 }
 
 TEST_F(SingleInstanceTest, MissingCompanionFilesStopTheStart) {
