@@ -19,12 +19,16 @@ bool HideToTray(QWidget& mainWindow, GlobalState& state, const std::function<boo
     return true;
 }
 
-bool RestoreFromTray(QWidget& mainWindow, GlobalState& state, bool leftClick) {
-    if (!leftClick) return false;
-    state.SetMinimizedToTray(false);
+void ShowRestored(QWidget& mainWindow) {
     mainWindow.showNormal();
     mainWindow.raise();
     mainWindow.activateWindow();
+}
+
+bool RestoreFromTray(QWidget& mainWindow, GlobalState& state, bool leftClick) {
+    if (!leftClick) return false;
+    state.SetMinimizedToTray(false);
+    ShowRestored(mainWindow);
     return true;
 }
 

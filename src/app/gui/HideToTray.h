@@ -14,6 +14,9 @@ struct GlobalState;
 /// the window went to the tray.
 bool HideToTray(QWidget& mainWindow, GlobalState& state, const std::function<bool()>& trayAvailable = {});
 
+/// Brings the main window back: shown normally, raised and active.
+void ShowRestored(QWidget& mainWindow);
+
 /// What a click on the notification-area icon does: a left click (`leftClick`) brings the main
 /// window back, shown normally, raised and active, and clears the minimised-to-tray flag; any other
 /// click leaves both alone (the icon's menu answers it). True when the window came back.

@@ -577,9 +577,7 @@ void TFormMain::OpenStartPage() {
 }
 
 void TFormMain::RestoreWindow() {
-    showNormal();
-    raise();
-    activateWindow();
+    ShowRestored(*this);
 }
 
 std::int64_t TFormMain::WndProc(platform::WindowMessage& message) {
