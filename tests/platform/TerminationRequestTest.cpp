@@ -33,8 +33,8 @@ TEST(TerminationRequest, ASignalSetsTheFlagAndWakesTheCallback) {
         ASSERT_TRUE(called.wait_for(lock, 10s, [&] { return calls > 0; }));
     }
 
-    // A callback set after the request runs at once; an empty one removes it, and later signals
-    // call nothing.
+    // A callback set after the request runs at once, an empty one calls nothing, and the other
+    // two signals are taken the same way: the process goes on.
     int late = 0;
     EXPECT_TRUE(OnTerminationRequest([&] { ++late; }));
     EXPECT_EQ(late, 1);
