@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <set>
@@ -142,7 +143,9 @@ TEST_F(CoreControlIntegrationTest, StartsTheServiceAndBringsTheDetectionIntoTheS
     std::thread worker([&] { controller.RequestDiskHealth(0); });
     ASSERT_TRUE(PumpUntilReport(250));
     worker.join();
-    EXPECT_EQ(m_reports.back().data.size(), sizeof(TSmartReply));
+    // Samples keep streaming, so the reply need not be the last report of the pump.
+    const auto reply = std::find_if(m_reports.begin(), m_reports.end(), [](const Report& r) { return r.type == 250; });
+    EXPECT_EQ(reply->data.size(), sizeof(TSmartReply));
 
     // At exit the program may ask the service to end.
     controller.RequestServiceExit();
