@@ -268,6 +268,9 @@ HttpTransferResult HttpTransfer::Impl::Loop(const HttpExchange& exchange) {
             errorText = "cancelled";
             return HttpTransferResult::Cancelled;
         }
+        // The time is taken before the round: bytes this round brings count from a moment no later
+        // than their arrival, so a clock that moves meanwhile cannot hide a stall that follows them.
+        const auto now = clock.Now();
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             errorText = "the transfer loop failed";
@@ -291,7 +294,6 @@ HttpTransferResult HttpTransfer::Impl::Loop(const HttpExchange& exchange) {
             }
         }
 
-        const auto now = clock.Now();
         if (!connected) {
             if (exchange.timeouts.connect.count() > 0 && now - start >= exchange.timeouts.connect) {
                 errorText = "no connection within the time-out";
