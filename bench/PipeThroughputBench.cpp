@@ -3,7 +3,8 @@
 // Each iteration moves a batch of messages and waits until the receiver has all of them.
 //
 //   BM_RawSocketpair          a sender thread writes each message in datagrams of 65534 bytes,
-//                             this thread receives them (no framing, no copies of our own)
+//                             this thread receives them (no framing, no copies of our own); the
+//                             second argument 1 gives the socket the pipe's larger send buffer
 //   BM_PlatformPipe           the same datagrams through the platform's PipeConnection
 //   BM_FramedClientToServer   TPipeClient::Write on this thread, handing over buffers made while
 //                             the clock is stopped, PipeServerConnection::Receive on a server
@@ -87,6 +88,12 @@ static void BM_RawSocketpair(benchmark::State& state) {
         state.SkipWithError("socketpair failed");
         return;
     }
+    if (state.range(1) != 0) {
+        for (const int socket : sockets) {
+            (void)::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &platform::kPipeSendBuffer,
+                               sizeof(platform::kPipeSendBuffer));
+        }
+    }
     const auto message = Message(size);
     std::counting_semaphore<> go(0);
     std::atomic<bool> stop{false};
@@ -126,7 +133,10 @@ static void BM_RawSocketpair(benchmark::State& state) {
     ::close(sockets[1]);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(expected));
 }
-BENCHMARK(BM_RawSocketpair)->Arg(kWholePiece)->Arg(k64KiB)->Arg(k1MiB)->UseRealTime();
+BENCHMARK(BM_RawSocketpair)
+    ->ArgsProduct({{kWholePiece, k64KiB, k1MiB}, {0, 1}})
+    ->ArgNames({"", "pipeBuffer"})
+    ->UseRealTime();
 
 // The platform's pipe connection moving the same datagrams as the raw socketpair: what the layer
 // under the framing costs by itself.

@@ -28,6 +28,12 @@ namespace tessel::platform {
 /// The largest message one Send may carry (the kernel passes about 212 KB whole).
 inline constexpr std::size_t kMaxPipeMessage = std::size_t{200} * 1024;
 
+/// What each end asks the kernel to let it have in flight: with the kernel's own share on top,
+/// about six whole messages of 64 KB, so a writer runs ahead of its reader instead of the two
+/// taking turns. It is the usual system ceiling of the setting (net.core.wmem_max), so every
+/// machine grants it; a larger system default is kept.
+inline constexpr int kPipeSendBuffer = 212992;
+
 /// Who is at the other end, as the kernel reports it.
 struct PeerCredentials {
     std::int32_t pid = 0;

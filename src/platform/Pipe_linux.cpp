@@ -131,7 +131,14 @@ PipeResult ToResult(WaitOutcome outcome) {
 
 }  // namespace
 
-PipeConnection::PipeConnection(UniqueFd socket, PeerCredentials peer) : m_socket(std::move(socket)), m_peer(peer) {}
+PipeConnection::PipeConnection(UniqueFd socket, PeerCredentials peer) : m_socket(std::move(socket)), m_peer(peer) {
+    // The kernel reports twice what was set (the rest is its bookkeeping); a larger default stays.
+    int current = 0;
+    socklen_t length = sizeof(current);
+    if (::getsockopt(m_socket.Get(), SOL_SOCKET, SO_SNDBUF, &current, &length) != 0 || current < 2 * kPipeSendBuffer) {
+        (void)::setsockopt(m_socket.Get(), SOL_SOCKET, SO_SNDBUF, &kPipeSendBuffer, sizeof(kPipeSendBuffer));
+    }
+}
 
 PipeResult PipeConnection::Send(std::span<const std::uint8_t> message) {
     if (message.empty()) return PipeResult::Failed;  // would read as a closed pipe at the other end

@@ -4,6 +4,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <grp.h>
@@ -111,6 +112,25 @@ TEST_F(PipeTest, MessagesKeepTheirBoundaries) {
 
     EXPECT_EQ(m_server->Send(Bytes("reply")), PipeResult::Ok);
     EXPECT_EQ(ReceiveOne(*m_client), Bytes("reply"));
+}
+
+TEST_F(PipeTest, AWriterRunsSeveralWholeMessagesAheadOfItsReader) {
+    ASSERT_NO_FATAL_FAILURE(Connect("AheadOfTheReader"));
+    // The system's default room holds four messages of this size.
+    constexpr int kAhead = 6;
+    const auto message = Pattern(k64KiB - 2, 9);
+    for (auto [writer, reader] :
+         {std::pair{m_client.get(), m_server.get()}, std::pair{m_server.get(), m_client.get()}}) {
+        auto written = std::async(std::launch::async, [&, writer = writer] {
+            for (int i = 0; i < kAhead; ++i) {
+                if (writer->Send(message) != PipeResult::Ok) return false;
+            }
+            return true;
+        });
+        EXPECT_EQ(written.wait_for(kPeerWait), std::future_status::ready) << "the writer waited for its reader";
+        for (int i = 0; i < kAhead; ++i) EXPECT_TRUE(ReceiveOne(*reader) == message) << "message " << i;
+        EXPECT_TRUE(written.get());
+    }
 }
 
 TEST_F(PipeTest, OversizedAndEmptyMessagesAreRefused) {
