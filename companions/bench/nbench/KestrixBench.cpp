@@ -65,11 +65,13 @@ constexpr double kSubTestSeconds = 1.2;
 // A thread's speed is a high quantile of its rounds' speeds. For processor work it is the best
 // round: other programs only ever slow a round down. Memory speed also suffers from every other
 // program's memory traffic, and a lucky round may find part of its buffer still in a large shared
-// cache: many short rounds and their upper quartile.
+// cache: many short rounds and their 90th percentile, which leaves out the few luckiest rounds
+// (the upper quartile let the traffic of a shared host through: five runs spread by 8.8 % against
+// under 2 % with this).
 constexpr int kProcessorRounds = 32;
 constexpr int kMemoryRounds = 96;
 constexpr double kProcessorQuantile = 1.0;
-constexpr double kMemoryQuantile = 0.75;
+constexpr double kMemoryQuantile = 0.9;
 
 // Reference speeds: units per second of processor time of one thread of the reference machine
 // (processor sub-tests), and of the whole reference machine with its two threads (memory: latency
