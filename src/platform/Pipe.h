@@ -29,9 +29,9 @@ namespace tessel::platform {
 inline constexpr std::size_t kMaxPipeMessage = std::size_t{200} * 1024;
 
 /// What each end asks the kernel to let it have in flight: with the kernel's own share on top,
-/// about six whole messages of 64 KB, so a writer runs ahead of its reader instead of the two
-/// taking turns. It is the usual system ceiling of the setting (net.core.wmem_max), so every
-/// machine grants it; a larger system default is kept.
+/// seven whole messages of 65534 bytes (four with the usual default), so a writer runs ahead of
+/// its reader instead of the two taking turns. It is the usual system ceiling of the setting
+/// (net.core.wmem_max), so every machine grants it; a larger system default is kept.
 inline constexpr int kPipeSendBuffer = 212992;
 
 /// Who is at the other end, as the kernel reports it.
