@@ -190,7 +190,13 @@ TEST_F(CoreControlIntegrationTest, DetectionThatNeverFinishesTimesOut) {
     controller.Resume();
     ASSERT_TRUE(PumpUntil([&] { return Failures() > 0; }));
     controller.WaitFor();
-    EXPECT_EQ(m_reports.back().status, EnvelopeStatus::DetectionTimedOut);
+    // Samples the service streams meanwhile may still be delivered after the failure report.
+    EXPECT_EQ(Failures(), 1u);
+    const auto failure = std::find_if(m_reports.begin(), m_reports.end(), [](const Report& r) {
+        return r.status != EnvelopeStatus::Record && r.status != EnvelopeStatus::DriverNotLoaded;
+    });
+    ASSERT_NE(failure, m_reports.end());
+    EXPECT_EQ(failure->status, EnvelopeStatus::DetectionTimedOut);
     const auto types = Types();
     EXPECT_EQ(std::count(types.begin(), types.end(), 255), 0);
 }
