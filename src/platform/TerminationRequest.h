@@ -14,9 +14,9 @@ void WatchTerminationRequests();
 /// True once termination was requested.
 bool TerminationRequested();
 
-/// Has `wake` called, on a thread of the platform's, when termination is requested (soon after
-/// this call when it already was), so a loop that sleeps long need not wake just to look at
-/// TerminationRequested. `wake` must return quickly (post a message, notify). One callback at a
+/// Has `wake` called, on a thread of the platform's, when termination is requested (at once, on
+/// the calling thread, when it already was), so a loop that sleeps long need not wake just to look
+/// at TerminationRequested. `wake` must return quickly (post a message, notify). One callback at a
 /// time: a later call replaces it, and an empty function removes it; once either call has returned,
 /// the callback it replaced no longer runs. False when the platform cannot call back (the caller
 /// then looks at TerminationRequested now and then).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "platform/NamedMutex.h"
@@ -104,10 +105,16 @@ protected:
         }
         return types;
     }
+    static bool IsFailure(const Report& report) {
+        return report.status != EnvelopeStatus::Record && report.status != EnvelopeStatus::DriverNotLoaded;
+    }
     std::size_t Failures() const {
-        return static_cast<std::size_t>(std::count_if(m_reports.begin(), m_reports.end(), [](const Report& r) {
-            return r.status != EnvelopeStatus::Record && r.status != EnvelopeStatus::DriverNotLoaded;
-        }));
+        return static_cast<std::size_t>(std::count_if(m_reports.begin(), m_reports.end(), IsFailure));
+    }
+    // Samples keep streaming while a test waits, so a report it waited for need not be the last.
+    const Report* FindReport(const std::function<bool(const Report&)>& match) const {
+        const auto found = std::find_if(m_reports.begin(), m_reports.end(), match);
+        return found == m_reports.end() ? nullptr : &*found;
     }
 
     test::ScopedRuntimeRoot m_root;
@@ -143,8 +150,8 @@ TEST_F(CoreControlIntegrationTest, StartsTheServiceAndBringsTheDetectionIntoTheS
     std::thread worker([&] { controller.RequestDiskHealth(0); });
     ASSERT_TRUE(PumpUntilReport(250));
     worker.join();
-    // Samples keep streaming, so the reply need not be the last report of the pump.
-    const auto reply = std::find_if(m_reports.begin(), m_reports.end(), [](const Report& r) { return r.type == 250; });
+    const Report* reply = FindReport([](const Report& r) { return r.type == 250; });
+    ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->data.size(), sizeof(TSmartReply));
 
     // At exit the program may ask the service to end.
@@ -190,12 +197,9 @@ TEST_F(CoreControlIntegrationTest, DetectionThatNeverFinishesTimesOut) {
     controller.Resume();
     ASSERT_TRUE(PumpUntil([&] { return Failures() > 0; }));
     controller.WaitFor();
-    // Samples the service streams meanwhile may still be delivered after the failure report.
     EXPECT_EQ(Failures(), 1u);
-    const auto failure = std::find_if(m_reports.begin(), m_reports.end(), [](const Report& r) {
-        return r.status != EnvelopeStatus::Record && r.status != EnvelopeStatus::DriverNotLoaded;
-    });
-    ASSERT_NE(failure, m_reports.end());
+    const Report* failure = FindReport(IsFailure);
+    ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->status, EnvelopeStatus::DetectionTimedOut);
     const auto types = Types();
     EXPECT_EQ(std::count(types.begin(), types.end(), 255), 0);
@@ -213,9 +217,8 @@ TEST_F(CoreControlIntegrationTest, BusyServiceIsWaitedForThenAskedToDetect) {
     ASSERT_GE(types.size(), 3u);
     EXPECT_EQ(types[1], 254);
     EXPECT_EQ(types[2], 253);
-    const auto warning =
-        std::find_if(m_reports.begin(), m_reports.end(), [](const Report& r) { return r.type == 252; });
-    ASSERT_NE(warning, m_reports.end());
+    const Report* warning = FindReport([](const Report& r) { return r.type == 252; });
+    ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->status, EnvelopeStatus::DriverNotLoaded);
     EXPECT_EQ(Failures(), 0u);
 }
