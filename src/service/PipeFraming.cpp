@@ -21,16 +21,26 @@ std::optional<std::uint32_t> DecodePipeMarker(std::span<const std::uint8_t> pipe
     return *ReadLe32(pipeMessage, 8);
 }
 
+void AppendDataPiece(std::vector<std::span<const std::uint8_t>>& pieces, std::span<const std::uint8_t> piece) {
+    if (DecodePipeMarker(piece)) {
+        // Alone it would be taken for a marker; in two parts it is put back together as data.
+        pieces.push_back(piece.first(kMarkerSize - 1));
+        pieces.push_back(piece.last(1));
+        return;
+    }
+    pieces.push_back(piece);
+}
+
 std::vector<std::span<const std::uint8_t>> PipePieces(std::span<const std::uint8_t> message, bool withMarkers) {
     std::vector<std::span<const std::uint8_t>> pieces;
-    if (!withMarkers && !message.empty() && message.size() <= kPipePieceSize) {
+    if (!withMarkers && !message.empty() && message.size() <= kPipePieceSize && !DecodePipeMarker(message)) {
         pieces.push_back(message);
         return pieces;
     }
-    pieces.reserve(message.size() / kPipePieceSize + 3);
+    pieces.reserve(message.size() / kPipePieceSize + 4);
     pieces.emplace_back(kStartBytes);
     for (std::size_t offset = 0; offset < message.size(); offset += kPipePieceSize) {
-        pieces.push_back(message.subspan(offset, std::min(kPipePieceSize, message.size() - offset)));
+        AppendDataPiece(pieces, message.subspan(offset, std::min(kPipePieceSize, message.size() - offset)));
     }
     pieces.emplace_back(kEndBytes);
     return pieces;

@@ -37,7 +37,12 @@ std::optional<std::uint32_t> DecodePipeMarker(std::span<const std::uint8_t> pipe
 /// The pipe messages that carry `message`, as views of it and of static markers: the message
 /// itself when it is shorter than 65535 bytes and `withMarkers` is false, else a start marker, its
 /// pieces and an end marker. An empty message always goes as the two markers: a 0-byte pipe
-/// message would read as the end of the pipe.
+/// message would read as the end of the pipe. Data never goes as a pipe message that reads as a
+/// marker: such a message goes between markers, and such a piece in two parts.
 std::vector<std::span<const std::uint8_t>> PipePieces(std::span<const std::uint8_t> message, bool withMarkers);
+
+/// Appends one data piece of a message that goes between markers: as it is, or in two parts when
+/// it would read as a marker.
+void AppendDataPiece(std::vector<std::span<const std::uint8_t>>& pieces, std::span<const std::uint8_t> piece);
 
 }  // namespace tessel

@@ -255,20 +255,18 @@ bool TPipeClient::Write(std::vector<std::uint8_t>&& buffer) {
 
 bool TPipeClient::WriteStream(const TFastMemStream& stream) {
     if (!Connected()) return false;
-    static constexpr auto kStart = EncodePipeMarker(kStartMarker);
-    static constexpr auto kEnd = EncodePipeMarker(kEndMarker);
-    m_queue.Enqueue(kStart);
+    m_queue.EnqueueMarker(kStartMarker);
     bool written = true;
     const auto bytes = stream.Bytes();
-    for (std::size_t offset = 0; offset < bytes.size(); offset += kPipePieceSize) {
-        if (!Write(bytes.subspan(offset, std::min(kPipePieceSize, bytes.size() - offset)))) {
-            written = false;
-            break;
-        }
+    std::vector<std::span<const std::uint8_t>> parts;
+    for (std::size_t offset = 0; offset < bytes.size() && written; offset += kPipePieceSize) {
+        parts.clear();
+        AppendDataPiece(parts, bytes.subspan(offset, std::min(kPipePieceSize, bytes.size() - offset)));
+        written = std::all_of(parts.begin(), parts.end(), [this](auto part) { return Write(part); });
     }
     // The end marker goes even after a failed piece: the reader then drops the message whole, or
     // ignores the marker when the pipe went meanwhile.
-    m_queue.Enqueue(kEnd);
+    m_queue.EnqueueMarker(kEndMarker);
     FlushPipeBuffers();
     return written;
 }

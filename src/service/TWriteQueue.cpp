@@ -1,5 +1,8 @@
 #include "service/TWriteQueue.h"
 
+#include <iterator>
+#include <utility>
+
 #include "service/PipeFraming.h"
 
 namespace tessel {
@@ -17,13 +20,27 @@ void TWriteQueue::Enqueue(std::vector<std::uint8_t>&& buffer) {
 }
 
 void TWriteQueue::EnqueueOwned(std::shared_ptr<std::vector<std::uint8_t>> storage) {
+    std::vector<Entry> entries;
+    for (const auto& piece : PipePieces(*storage, false)) entries.emplace_back(storage, piece);
+    Append(std::move(entries));
+}
+
+void TWriteQueue::EnqueueMarker(std::uint32_t kind) {
+    const auto bytes = EncodePipeMarker(kind);
+    auto storage = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    std::vector<Entry> entries;
+    entries.emplace_back(storage, *storage);
+    Append(std::move(entries));
+}
+
+void TWriteQueue::Append(std::vector<Entry>&& entries) {
     // The entries of one buffer go in together, never mixed with another writer's.
-    const auto pieces = PipePieces(*storage, false);
     std::int64_t size = 0;
-    for (const auto& piece : pieces) size += static_cast<std::int64_t>(piece.size()) + kEntryOverhead;
+    for (const auto& entry : entries) size += static_cast<std::int64_t>(entry.Size()) + kEntryOverhead;
     {
         std::lock_guard lock(m_lock);
-        for (const auto& piece : pieces) m_entries.emplace_back(storage, piece);
+        m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
+                         std::make_move_iterator(entries.end()));
         m_dataSize += size;
     }
     m_changed.notify_all();

@@ -3,7 +3,8 @@
 // the buffers over), the pipe worker takes them from the front and writes them, one pipe message each.
 //
 // A buffer shorter than 65535 bytes is one entry; a longer one is split into a start marker,
-// pieces of at most 65534 bytes and an end marker, so that every entry fits one pipe message.
+// pieces of at most 65534 bytes and an end marker, so that every entry fits one pipe message (a
+// buffer or piece whose bytes read as a marker is sent framed or in two parts instead).
 // DataSize counts every entry with 28 bytes of bookkeeping on top of its length; the client's
 // memory throttle compares it. Every operation holds the queue's lock.
 #include <atomic>
@@ -43,6 +44,9 @@ public:
     void Enqueue(std::span<const std::uint8_t> buffer);
     /// Appends `buffer` itself (split as above), without a copy.
     void Enqueue(std::vector<std::uint8_t>&& buffer);
+    /// Appends one marker of `kind` (a stream writer frames its pieces itself). Buffers given to
+    /// Enqueue never go as a marker: one whose bytes read as a marker is sent between markers.
+    void EnqueueMarker(std::uint32_t kind);
     /// The front entry, or nothing when the queue is empty.
     std::optional<Entry> Dequeue();
     /// Drops every entry.
@@ -71,6 +75,7 @@ private:
     std::vector<std::uint8_t> TakeSpare(std::size_t size);
     // Queues the pipe messages of `storage`, which the entries then share.
     void EnqueueOwned(std::shared_ptr<std::vector<std::uint8_t>> storage);
+    void Append(std::vector<Entry>&& entries);
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;

@@ -82,14 +82,27 @@ TEST(PipeReassembler, DeliversWholeMessagesInTheirOrder) {
 }
 
 TEST(PipeReassembler, PutsBackWhatPipePiecesCut) {
+    std::vector<Bytes> messages;
     for (const std::size_t size :
          {std::size_t{0}, std::size_t{1}, kPipePieceSize, kPipePieceSize + 1, 3 * kPipePieceSize + 17}) {
         Bytes message(size);
         for (std::size_t i = 0; i < size; ++i) message[i] = static_cast<std::uint8_t>(i % 253);
+        messages.push_back(std::move(message));
+    }
+    // Data that reads as a marker, whole or as the last piece, is still data.
+    messages.insert(messages.end(), {kStart, kEnd, kOther});
+    Bytes endsLikeAMarker(kPipePieceSize, 7);
+    endsLikeAMarker.insert(endsLikeAMarker.end(), kEnd.begin(), kEnd.end());
+    messages.push_back(endsLikeAMarker);
+
+    for (const auto& message : messages) {
         for (const bool withMarkers : {false, true}) {
             std::vector<Bytes> received;
-            for (const auto piece : PipePieces(message, withMarkers)) received.emplace_back(piece.begin(), piece.end());
-            ASSERT_EQ(Deliveries(received), std::vector<Bytes>{message}) << size << " " << withMarkers;
+            for (const auto piece : PipePieces(message, withMarkers)) {
+                received.emplace_back(piece.begin(), piece.end());
+                EXPECT_FALSE(piece.empty());
+            }
+            ASSERT_EQ(Deliveries(received), std::vector<Bytes>{message}) << message.size() << " " << withMarkers;
         }
     }
 }

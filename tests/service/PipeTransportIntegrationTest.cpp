@@ -12,6 +12,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/Pipe.h"
 #include "service/EPipeException.h"
+#include "service/PipeFraming.h"
 #include "service/PipeServerConnection.h"
 #include "service/TPipeClient.h"
 #include "support/TestSupport.h"
@@ -146,6 +147,32 @@ TEST_F(PipeTransport, MessagesOfAnySizeCrossWholeBothWays) {
     ASSERT_TRUE(PumpUntil([&] { return sentBytes == 10 * 1024 * 1024 + 65534 + 16 + 65535 + 3 * 2 * 16; }));
     EXPECT_EQ(m_errors, 0);
     EXPECT_EQ(m_disconnects, 0);
+}
+
+TEST_F(PipeTransport, DataThatReadsAsAMarkerCrossesAsData) {
+    const auto peer = IpcPeerProcess::Start("framed_pipe_peer", {"echo", kPipe});
+    ASSERT_TRUE(peer);
+    ASSERT_EQ(peer->ReadLine(), "ready");
+    ASSERT_TRUE(m_client.Connect(5000));
+
+    // A message that is a start marker's bytes, and a stream whose last piece is an end marker's.
+    const auto start = EncodePipeMarker(kStartMarker);
+    const auto end = EncodePipeMarker(kEndMarker);
+    const Bytes lookalike(start.begin(), start.end());
+    Bytes streamed = Pattern(65534, 5);
+    streamed.insert(streamed.end(), end.begin(), end.end());
+    TFastMemStream stream;
+    stream.Write(streamed);
+    ASSERT_TRUE(m_client.Write(lookalike));
+    ASSERT_TRUE(m_client.WriteStream(stream));
+    ASSERT_TRUE(m_client.Write(Pattern(3, 6)));
+
+    // The peer sends each back with its own framing, so both directions carry them.
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.size() >= 3; }));
+    ASSERT_EQ(m_messages.size(), 3u);
+    EXPECT_TRUE(m_messages[0] == lookalike);
+    EXPECT_TRUE(m_messages[1] == streamed);
+    EXPECT_TRUE(m_messages[2] == Pattern(3, 6));
 }
 
 TEST_F(PipeTransport, ASlowHandlerGetsEveryMessageOfABurstIntactAndInOrder) {

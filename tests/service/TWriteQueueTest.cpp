@@ -61,6 +61,7 @@ TEST(TWriteQueue, SplitsBuffersOfSixtyFiveThousandFiveHundredThirtyFiveBytesAndM
     struct Case {
         std::size_t size;
         std::vector<std::size_t> entries;  // sizes of the queued pipe messages
+        bool readsAsMarker = false;        // the buffer is an end marker's bytes
     };
     const Case cases[] = {
         {1, {1}},
@@ -71,10 +72,11 @@ TEST(TWriteQueue, SplitsBuffersOfSixtyFiveThousandFiveHundredThirtyFiveBytesAndM
         {std::size_t{2} * 65534, {16, 65534, 65534, 16}},
         {std::size_t{2} * 65534 + 5, {16, 65534, 65534, 5, 16}},
         {0, {16, 16}},  // an empty message goes as two markers
+        {16, {16, 15, 1, 16}, true},
     };
     for (const auto& c : cases) {
         TWriteQueue queue;
-        const Bytes buffer = Pattern(c.size);
+        const Bytes buffer = c.readsAsMarker ? kEnd : Pattern(c.size);
         queue.Enqueue(buffer);
 
         std::int64_t expectedSize = 0;
