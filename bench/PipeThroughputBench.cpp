@@ -3,8 +3,12 @@
 // Each iteration moves a batch of messages and waits until the receiver has all of them.
 //
 //   BM_RawSocketpair          a sender thread writes each message in datagrams of 65534 bytes,
-//                             this thread receives them (no framing, no copies of our own); the
-//                             second argument 1 gives the socket the pipe's larger send buffer
+//                             this thread receives them (no framing, no copies of our own); with
+//                             pipeBuffer:1 the sockets have the pipe's larger send buffer, with
+//                             freshBuffers:1 each message comes from a buffer of its own
+//   BM_RawFramingWire         the raw socketpair moving the framing's pipe messages (markers too)
+//   BM_RawHandOver            the raw socketpair read by a thread that posts each message to this
+//                             thread's loop
 //   BM_PlatformPipe           the same datagrams through the platform's PipeConnection
 //   BM_FramedClientToServer   TPipeClient::Write on this thread, handing over buffers made while
 //                             the clock is stopped, PipeServerConnection::Receive on a server
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -78,65 +83,198 @@ private:
     std::string m_folder;
 };
 
-}  // namespace
-
-static void BM_RawSocketpair(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const int batch = BatchFor(size);
-    int sockets[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
-        state.SkipWithError("socketpair failed");
-        return;
-    }
-    if (state.range(1) != 0) {
-        for (const int socket : sockets) {
+// A connected raw socketpair, with the pipe's send buffer on both ends when asked; the benchmark
+// is skipped when there is none.
+class RawSocketpair {
+public:
+    RawSocketpair(benchmark::State& state, bool pipeBuffer) {
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, m_sockets) != 0) {
+            m_sockets[0] = m_sockets[1] = -1;
+            state.SkipWithError("socketpair failed");
+            return;
+        }
+        if (!pipeBuffer) return;
+        for (const int socket : m_sockets) {
             (void)::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &platform::kPipeSendBuffer,
                                sizeof(platform::kPipeSendBuffer));
         }
     }
-    const auto message = Message(size);
-    std::counting_semaphore<> go(0);
-    std::atomic<bool> stop{false};
-    std::thread sender([&] {
+    ~RawSocketpair() {
+        for (const int socket : m_sockets) {
+            if (socket >= 0) ::close(socket);
+        }
+    }
+    RawSocketpair(const RawSocketpair&) = delete;
+    RawSocketpair& operator=(const RawSocketpair&) = delete;
+    bool Ok() const { return m_sockets[0] >= 0; }
+    int Sending() const { return m_sockets[0]; }
+    int Receiving() const { return m_sockets[1]; }
+
+private:
+    int m_sockets[2] = {-1, -1};
+};
+
+// A thread that sends `datagrams` once, one send() each, every time it is released. The list is
+// set before a release and left alone until the receiver has everything.
+class DatagramSender {
+public:
+    explicit DatagramSender(int socket) : m_socket(socket), m_thread([this] { Run(); }) {}
+    ~DatagramSender() {
+        m_stop = true;
+        m_go.release();
+        m_thread.join();
+    }
+    DatagramSender(const DatagramSender&) = delete;
+    DatagramSender& operator=(const DatagramSender&) = delete;
+    void Release() { m_go.release(); }
+
+    std::vector<std::span<const std::uint8_t>> datagrams;
+
+private:
+    void Run() {
         for (;;) {
-            go.acquire();
-            if (stop) return;
-            for (int m = 0; m < batch; ++m) {
-                for (std::size_t offset = 0; offset < size; offset += kPipePieceSize) {
-                    const std::size_t length = std::min(kPipePieceSize, size - offset);
-                    if (::send(sockets[0], message.data() + offset, length, MSG_NOSIGNAL) !=
-                        static_cast<ssize_t>(length)) {
-                        return;
-                    }
+            m_go.acquire();
+            if (m_stop) return;
+            for (const auto datagram : datagrams) {
+                if (::send(m_socket, datagram.data(), datagram.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(datagram.size())) {
+                    return;
                 }
             }
         }
-    });
+    }
+
+    int m_socket;
+    std::counting_semaphore<> m_go{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Appends the datagrams a raw socketpair moves where the pipe moves `message` framed: pieces of at
+// most kPipePieceSize bytes, without markers.
+void AppendPieces(std::vector<std::span<const std::uint8_t>>& datagrams, std::span<const std::uint8_t> message) {
+    for (std::size_t offset = 0; offset < message.size(); offset += kPipePieceSize) {
+        datagrams.push_back(message.subspan(offset, std::min(kPipePieceSize, message.size() - offset)));
+    }
+}
+
+// Receives `count` datagrams; false when the socket failed.
+bool ReceiveDatagrams(int socket, std::vector<std::uint8_t>& buffer, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (::recv(socket, buffer.data(), buffer.size(), 0) <= 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// args: size, pipeBuffer (1: the pipe's send buffer), freshBuffers (1: every message is sent
+// from a buffer of its own, written by this thread while the clock is stopped, as the framed
+// client-to-server writer hands its buffers over; 0: one buffer sent over and over, which the
+// sender reads from its own cache).
+static void BM_RawSocketpair(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const bool freshBuffers = state.range(2) != 0;
+    const int batch = BatchFor(size);
+    const RawSocketpair sockets(state, state.range(1) != 0);
+    if (!sockets.Ok()) return;
+    const auto message = Message(size);
+    std::vector<std::vector<std::uint8_t>> outgoing(static_cast<std::size_t>(batch));
+    DatagramSender sender(sockets.Sending());
+    for (int m = 0; m < batch && !freshBuffers; ++m) AppendPieces(sender.datagrams, message);
     std::vector<std::uint8_t> buffer(kPipePieceSize);
-    const std::size_t expected = size * static_cast<std::size_t>(batch);
+    const std::size_t count = ((size + kPipePieceSize - 1) / kPipePieceSize) * static_cast<std::size_t>(batch);
     for (auto _ : state) {
-        go.release();
-        std::size_t received = 0;
-        while (received < expected) {
-            const ssize_t length = ::recv(sockets[1], buffer.data(), buffer.size(), 0);
-            if (length <= 0) {
-                state.SkipWithError("recv failed");
-                break;
+        if (freshBuffers) {
+            state.PauseTiming();
+            sender.datagrams.clear();
+            for (auto& fresh : outgoing) {
+                std::vector<std::uint8_t>().swap(fresh);
+                fresh = message;
+                AppendPieces(sender.datagrams, fresh);
             }
-            received += static_cast<std::size_t>(length);
+            state.ResumeTiming();
+        }
+        sender.Release();
+        if (!ReceiveDatagrams(sockets.Receiving(), buffer, count)) {
+            state.SkipWithError("recv failed");
+            break;
         }
     }
-    stop = true;
-    go.release();
-    sender.join();
-    ::close(sockets[0]);
-    ::close(sockets[1]);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(expected));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size) * batch);
 }
 BENCHMARK(BM_RawSocketpair)
-    ->ArgsProduct({{kWholePiece, k64KiB, k1MiB}, {0, 1}})
-    ->ArgNames({"", "pipeBuffer"})
+    ->ArgsProduct({{kWholePiece, k64KiB, k1MiB}, {0, 1}, {0, 1}})
+    ->ArgNames({"", "pipeBuffer", "freshBuffers"})
     ->UseRealTime();
+
+// What the framing's wire format costs by itself: the raw socketpair with the pipe's buffer moving
+// the pipe messages the framing makes of each message, markers included, through the same two
+// threads and plain calls as BM_RawSocketpair.
+static void BM_RawFramingWire(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const int batch = BatchFor(size);
+    const RawSocketpair sockets(state, true);
+    if (!sockets.Ok()) return;
+    const auto message = Message(size);
+    const auto pieces = PipePieces(message, false);
+    DatagramSender sender(sockets.Sending());
+    for (int m = 0; m < batch; ++m) sender.datagrams.insert(sender.datagrams.end(), pieces.begin(), pieces.end());
+    std::vector<std::uint8_t> buffer(platform::kMaxPipeMessage);
+    for (auto _ : state) {
+        sender.Release();
+        if (!ReceiveDatagrams(sockets.Receiving(), buffer, sender.datagrams.size())) {
+            state.SkipWithError("recv failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size) * batch);
+}
+BENCHMARK(BM_RawFramingWire)->Arg(kWholePiece)->Arg(k64KiB)->Arg(k1MiB)->UseRealTime();
+
+// What handing each message to another thread costs by itself: the raw socketpair with the pipe's
+// buffer, read by a thread of its own that posts every whole message to this thread's loop and
+// reads on, as the pipe client's reader does.
+static void BM_RawHandOver(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const int batch = BatchFor(size);
+    const RawSocketpair sockets(state, true);
+    if (!sockets.Ok()) return;
+    const auto message = Message(size);
+    platform::MessageLoop loop;
+    int received = 0;
+    const auto window = loop.CreateWindow([&](platform::WindowMessage&) {
+        ++received;
+        return std::int64_t{0};
+    });
+    std::thread reader([&] {
+        std::vector<std::uint8_t> buffer(kPipePieceSize);
+        std::size_t collected = 0;
+        for (;;) {
+            const ssize_t length = ::recv(sockets.Receiving(), buffer.data(), buffer.size(), 0);
+            if (length <= 0) return;
+            collected += static_cast<std::size_t>(length);
+            if (collected < size) continue;
+            collected = 0;
+            platform::WindowMessage posted;
+            posted.window = window;
+            (void)loop.PostMessage(std::move(posted), [](std::optional<std::int64_t>) {});
+        }
+    });
+    {
+        DatagramSender sender(sockets.Sending());
+        for (int m = 0; m < batch; ++m) AppendPieces(sender.datagrams, message);
+        for (auto _ : state) {
+            received = 0;
+            sender.Release();
+            while (received < batch) loop.PumpFor(100ms);
+        }
+    }
+    ::shutdown(sockets.Receiving(), SHUT_RDWR);
+    reader.join();
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size) * batch);
+}
+BENCHMARK(BM_RawHandOver)->Arg(kWholePiece)->Arg(k64KiB)->Arg(k1MiB)->UseRealTime();
 
 // The platform's pipe connection moving the same datagrams as the raw socketpair: what the layer
 // under the framing costs by itself.

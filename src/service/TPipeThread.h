@@ -10,10 +10,10 @@
 // writing large messages to each other never wait on each other.
 //
 // The reader hands a message over and reads on while the handler runs. A message handed over
-// moves into one of two delivery streams, which the reader touches again only once the handler of
-// the message in it has returned; so a second message can wait in the loop's queue while the
-// first is handled, and the creating thread takes both without a wake-up in between. The
-// handlers run one at a time, in order.
+// moves into one of four delivery streams, which the reader touches again only once the handler of
+// the message in it has returned; so the reader runs up to four messages ahead of a creating
+// thread that is slow to wake, and that thread then takes the waiting ones without a wake-up in
+// between. The handlers run one at a time, in order.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -102,7 +102,7 @@ private:
     std::condition_variable m_writeDone;
     bool m_writing = false;
 
-    static constexpr std::size_t kDeliveryStreams = 2;
+    static constexpr std::size_t kDeliveryStreams = 4;
     std::array<std::atomic<bool>, kDeliveryStreams> m_delivering{};  // the stream is with the creating thread
 
     // The reader thread's own.
