@@ -115,7 +115,7 @@ private:
 };
 
 // A thread that sends `datagrams` once, one send() each, every time it is released. The list is
-// set before a release and left alone until the receiver has everything.
+// set before a release; the thread sends a copy of it.
 class DatagramSender {
 public:
     explicit DatagramSender(int socket) : m_socket(socket), m_thread([this] { Run(); }) {}
@@ -135,7 +135,10 @@ private:
         for (;;) {
             m_go.acquire();
             if (m_stop) return;
-            for (const auto datagram : datagrams) {
+            // A copy: the last send may reach the receiver, which then changes the list, before
+            // this loop has looked at its end.
+            const auto batch = datagrams;
+            for (const auto datagram : batch) {
                 if (::send(m_socket, datagram.data(), datagram.size(), MSG_NOSIGNAL) !=
                     static_cast<ssize_t>(datagram.size())) {
                     return;
