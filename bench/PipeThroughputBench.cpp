@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <semaphore>
 #include <string>
@@ -114,11 +115,17 @@ private:
     int m_sockets[2] = {-1, -1};
 };
 
-// A thread that sends `datagrams` once, one send() each, every time it is released. The list is
-// set before a release; the thread sends a copy of it.
+// A thread that sends `datagrams` once, in order, every time it is released; by default with one
+// send() each on a socket. The list is set before a release; the thread sends a copy of it.
 class DatagramSender {
 public:
-    explicit DatagramSender(int socket) : m_socket(socket), m_thread([this] { Run(); }) {}
+    using SendOne = std::function<bool(std::span<const std::uint8_t> datagram)>;
+    explicit DatagramSender(SendOne send) : m_send(std::move(send)), m_thread([this] { Run(); }) {}
+    explicit DatagramSender(int socket)
+        : DatagramSender([socket](std::span<const std::uint8_t> datagram) {
+              return ::send(socket, datagram.data(), datagram.size(), MSG_NOSIGNAL) ==
+                     static_cast<ssize_t>(datagram.size());
+          }) {}
     ~DatagramSender() {
         m_stop = true;
         m_go.release();
@@ -139,15 +146,12 @@ private:
             // this loop has looked at its end.
             const auto batch = datagrams;
             for (const auto datagram : batch) {
-                if (::send(m_socket, datagram.data(), datagram.size(), MSG_NOSIGNAL) !=
-                    static_cast<ssize_t>(datagram.size())) {
-                    return;
-                }
+                if (!m_send(datagram)) return;
             }
         }
     }
 
-    int m_socket;
+    SendOne m_send;
     std::counting_semaphore<> m_go{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
@@ -297,24 +301,13 @@ static void BM_PlatformPipe(benchmark::State& state) {
         return;
     }
     const auto message = Message(size);
-    std::counting_semaphore<> go(0);
-    std::atomic<bool> stop{false};
-    std::thread sender([&] {
-        for (;;) {
-            go.acquire();
-            if (stop) return;
-            for (int m = 0; m < batch; ++m) {
-                for (std::size_t offset = 0; offset < size; offset += kPipePieceSize) {
-                    const auto piece = std::span(message).subspan(offset, std::min(kPipePieceSize, size - offset));
-                    if (client->Send(piece) != platform::PipeResult::Ok) return;
-                }
-            }
-        }
-    });
+    DatagramSender sender(
+        [&](std::span<const std::uint8_t> piece) { return client->Send(piece) == platform::PipeResult::Ok; });
+    for (int m = 0; m < batch; ++m) AppendPieces(sender.datagrams, message);
     std::vector<std::uint8_t> buffer;
     const std::size_t expected = size * static_cast<std::size_t>(batch);
     for (auto _ : state) {
-        go.release();
+        sender.Release();
         std::size_t received = 0;
         while (received < expected) {
             if (server->Receive(buffer) != platform::PipeResult::Ok) {
@@ -324,9 +317,6 @@ static void BM_PlatformPipe(benchmark::State& state) {
             received += buffer.size();
         }
     }
-    stop = true;
-    go.release();
-    sender.join();
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(expected));
 }
 BENCHMARK(BM_PlatformPipe)->Arg(kWholePiece)->Arg(k64KiB)->Arg(k1MiB)->UseRealTime();
