@@ -88,3 +88,32 @@ function(tessel_sources out folder)
     endforeach()
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+# A layer of the program: its logic library tessel_<name> from the folder's own sources (no Qt;
+# the folder's main.cpp, if any, is left to the executable) and, with the GUI and a gui/ folder,
+# its page library tessel_<name>_gui. LINKS are the logic library's public links, PRIVATE_LINKS
+# its private ones, GUI_LINKS what the page library needs besides its logic library and Qt Widgets.
+function(tessel_layer name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LINKS;PRIVATE_LINKS;GUI_LINKS")
+    set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+    tessel_sources(sources ${folder})
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    add_library(tessel_${name} STATIC ${sources})
+    target_include_directories(tessel_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(tessel_${name} PUBLIC ${ARG_LINKS})
+    if(ARG_PRIVATE_LINKS)
+        target_link_libraries(tessel_${name} PRIVATE ${ARG_PRIVATE_LINKS})
+    endif()
+    tessel_warnings(tessel_${name})
+    tessel_logic_library(tessel_${name})
+
+    # Qt is found at directory scope (src/CMakeLists.txt): found inside a function, the variables
+    # its commands rely on would end with the function, and the skin's resources with them.
+    if(TESSEL_BUILD_GUI AND IS_DIRECTORY ${folder}/gui)
+        tessel_sources(gui_sources ${folder}/gui)
+        add_library(tessel_${name}_gui STATIC ${gui_sources})
+        set_target_properties(tessel_${name}_gui PROPERTIES AUTOMOC ON)
+        target_link_libraries(tessel_${name}_gui PUBLIC tessel_${name} ${ARG_GUI_LINKS} Qt6::Widgets)
+        tessel_warnings(tessel_${name}_gui)
+    endif()
+endfunction()

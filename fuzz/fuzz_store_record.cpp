@@ -10,13 +10,6 @@
 
 namespace {
 
-// The shared block is mapped, so that load updates go the whole way.
-class DiscardingMonitor final : public tessel::SharedMonitorValues {
-public:
-    void PublishSensorValues(const tessel::PublishedSensorValues&) override {}
-    void PublishLoad(std::int32_t, std::int32_t) override {}
-};
-
 void Check(bool condition) {
     if (!condition) __builtin_trap();
 }
@@ -26,7 +19,6 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static tessel::platform::MessageLoop loop;
     static const tessel::platform::WindowHandle page = loop.CreateWindow([](auto&) { return 0; });
-    static DiscardingMonitor monitor;
 
     const std::span<const std::uint8_t> input(data, size);
     const auto type = tessel::ReadLe<std::int32_t>(input, 0);
@@ -36,29 +28,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tessel::HardwareStores stores(loop);
     stores.SetHardwarePage(page);
     stores.SetTemperaturePage(page);
-    stores.SetSharedMonitor(&monitor);
+    // Load updates go the whole way, as they do while the shared block is mapped.
+    stores.SetLoadUpdatesWanted(true);
+    std::uint64_t observed = 0;
+    stores.SetSensorObserver([&](const tessel::SensorSnapshot& snapshot, tessel::SensorUpdate) {
+        Check(snapshot.sequence == observed + 1);
+        ++observed;
+    });
     const auto outcome = stores.StoreHardwareRecord(*type, bytes);
     loop.Pump();
 
-    Check(stores.g_SensorHistory.size() <= tessel::kSensorHistoryLength);
-    Check(stores.g_MotherboardParams.onboardCount >= 0 &&
-          stores.g_MotherboardParams.onboardCount <= tessel::kMaxOnboardDevices);
+    Check(stores.Snapshot()->history.size() <= tessel::kSensorHistoryLength);
+    Check(stores.MotherboardParams().onboardCount >= 0 &&
+          stores.MotherboardParams().onboardCount <= tessel::kMaxOnboardDevices);
     Check(stores.OnboardDeviceNames().size() <= 8);
-    Check((stores.g_PciDeviceList.size() + stores.g_UsbDeviceList.size()) * tessel::kDeviceListItemSize <=
+    Check((stores.PciDeviceList().size() + stores.UsbDeviceList().size()) * tessel::kDeviceListItemSize <=
           bytes.size());
     if (outcome != tessel::StoreOutcome::Accepted) {
-        Check(stores.g_SensorHistory.empty() && stores.g_PciDeviceList.empty() && stores.g_UsbDeviceList.empty());
+        Check(stores.Snapshot()->history.empty() && stores.PciDeviceList().empty() && stores.UsbDeviceList().empty());
     }
 
     // The same record again after the service registered anew: the lists do not grow.
-    const auto pciCount = stores.g_PciDeviceList.size();
-    const auto usbCount = stores.g_UsbDeviceList.size();
+    const auto pciCount = stores.PciDeviceList().size();
+    const auto usbCount = stores.UsbDeviceList().size();
     stores.StoreHardwareRecord(static_cast<std::int32_t>(tessel::RecordType::Registration), {});
     stores.StoreHardwareRecord(*type, bytes);
     loop.Pump();
-    Check(stores.g_PciDeviceList.size() == pciCount && stores.g_UsbDeviceList.size() == usbCount);
+    Check(stores.PciDeviceList().size() == pciCount && stores.UsbDeviceList().size() == usbCount);
 
     stores.ResetHardwareStores();
-    Check(stores.g_PciDeviceList.empty() && stores.g_UsbDeviceList.empty());
+    Check(stores.PciDeviceList().empty() && stores.UsbDeviceList().empty());
     return 0;
 }

@@ -1,15 +1,15 @@
 #pragma once
-// What the main window and the progress window do with every report of the service link: the
-// failures that end the program, registration and progress, the hand-over to the record stores,
-// and the steps that follow a completed detection. The windows implement DispatchWindows and call
-// the dispatcher from their handlers of kHardwareRecordMessage; everything here runs on the GUI
-// thread.
+// What the program does with every report of the service link: the failures that end the
+// program, registration and progress, the hand-over to the record stores, and the steps that
+// follow a completed detection. The program session owns the dispatcher and hands it the reports
+// of the main window and those the progress window passes back; the windows implement
+// DispatchWindows. Everything here runs on the GUI thread.
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "app/GlobalState.h"
+#include "core/GlobalState.h"
 #include "hardware/CategoryRenderers.h"
 #include "service/HardwareEnvelope.h"
 #include "service/HardwareStores.h"
@@ -65,6 +65,8 @@ public:
 
     /// The main window's handler of one report.
     void OnHardwareRecord(const THardwareEnvelope& envelope);
+    /// The windows that carry out what a report means (the session's current windows).
+    void SetWindows(DispatchWindows* windows) { m_context.windows = windows; }
     /// From now on reports are ignored (the main window is closing).
     void SetShuttingDown() { m_shuttingDown = true; }
 

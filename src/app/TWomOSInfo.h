@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/GlobalState.h"
 #include "app/OsProfile.h"
+#include "core/GlobalState.h"
 
 namespace tessel {
 

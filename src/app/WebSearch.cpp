@@ -1,6 +1,6 @@
 #include "app/WebSearch.h"
 
-#include "app/TextHelpers.h"
+#include "core/TextHelpers.h"
 
 namespace tessel {
 

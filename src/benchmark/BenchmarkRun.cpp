@@ -151,7 +151,8 @@ void BenchmarkRun::StartProcessorPhase() {
     // the run with its message.
     m_nbench = m_context.libraries->OpenNBench();
     m_processorThread = std::make_unique<TXPBenchmark>(m_state, m_nbench.get(), *m_context.loop, m_handle,
-                                                       m_context.timing.processorStartDelay, m_context.processorCount);
+                                                       m_context.timing.processorStartDelay, m_context.processorCount,
+                                                       m_context.clock != nullptr ? *m_context.clock : DefaultClock());
     Refresh();
 }
 
@@ -170,7 +171,14 @@ void BenchmarkRun::StartGraphicsPhase() {
     Refresh();
     // The library takes the GUI thread for the whole test: the page is painted first, and a cancel
     // clicked meanwhile still counts.
-    if (m_hooks.pumpUi) m_hooks.pumpUi(m_context.timing.graphicsPaintTime);
+    if (m_hooks.runAfter) {
+        m_hooks.runAfter(m_context.timing.graphicsPaintTime, [this] { RunGraphicsTest(); });
+    } else {
+        RunGraphicsTest();
+    }
+}
+
+void BenchmarkRun::RunGraphicsTest() {
     if (m_state.cancelled.load()) {
         m_state.inLibrary.store(false);
         EndRun(false);

@@ -21,6 +21,7 @@
 #include "benchmark/BenchmarkRunState.h"
 #include "benchmark/BenchmarkScores.h"
 #include "benchmark/BenchmarkView.h"
+#include "core/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/PowerStatus.h"
 #include "settings/SettingsStore.h"
@@ -100,6 +101,8 @@ public:
         /// Parses stored rank data; nothing when the text holds none. Empty: no rank data.
         std::function<std::optional<RankFigures>(const std::string& rankText)> parseRankData;
         Timing timing;
+        /// The clock of the processor worker's pause; null: the steady clock.
+        Clock* clock = nullptr;
     };
 
     /// What the page does for the run, on the GUI thread.
@@ -108,8 +111,9 @@ public:
         std::function<void()> refresh;
         /// A sub-score's description line changes.
         std::function<void(ScoreKind kind, const std::string& text)> describe;
-        /// Let the GUI paint and handle input for a while (before the graphics library blocks it).
-        std::function<void(std::chrono::milliseconds duration)> pumpUi;
+        /// Calls `next` on the GUI thread after `delay`, the GUI painting and taking input meanwhile
+        /// (the graphics library then holds the thread for its whole test). Empty: `next` at once.
+        std::function<void(std::chrono::milliseconds delay, std::function<void()> next)> runAfter;
     };
 
     /// Creates the run's window in `context.loop` and reads the stored scores.
@@ -147,6 +151,8 @@ private:
     std::int64_t WndProc(platform::WindowMessage& message);
     void StartProcessorPhase();
     void StartGraphicsPhase();
+    // The graphics test itself, once the page has painted.
+    void RunGraphicsTest();
     void StartMemoryPhase();
     void StartDiskPhase();
     void OnPhaseEnd(int phase, const PhaseResult* result);

@@ -1,5 +1,6 @@
 #include "benchmark/TXPBenchmark.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "base/Log.h"
@@ -8,12 +9,14 @@
 namespace tessel {
 
 TXPBenchmark::TXPBenchmark(BenchmarkRunState& state, NBenchLibrary* library, platform::MessageLoop& loop,
-                           platform::WindowHandle window, std::chrono::milliseconds startDelay, int processorCount)
+                           platform::WindowHandle window, std::chrono::milliseconds startDelay, int processorCount,
+                           Clock& clock)
     : m_state(state),
       m_library(library),
       m_loop(loop),
       m_window(window),
       m_startDelay(startDelay),
+      m_clock(clock),
       m_processorCount(processorCount) {
     m_thread = std::jthread([this] { Execute(); });
 }
@@ -28,9 +31,10 @@ void TXPBenchmark::Join() {
 
 void TXPBenchmark::Execute() {
     // The pause ends early on a cancel: nothing is measured then anyway.
-    const auto until = std::chrono::steady_clock::now() + m_startDelay;
-    while (!m_state.cancelled.load() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    constexpr std::chrono::milliseconds kStep{10};
+    const auto until = m_clock.Now() + m_startDelay;
+    while (!m_state.cancelled.load() && m_clock.Now() < until) {
+        m_clock.WaitFor(std::min(kStep, std::chrono::ceil<std::chrono::milliseconds>(until - m_clock.Now())), {});
     }
     auto result = std::make_unique<PhaseResult>();
     if (m_library != nullptr && m_library->CanRun() && !m_state.cancelled.load()) {

@@ -9,6 +9,7 @@
 
 #include "benchmark/BenchmarkLibraries.h"
 #include "benchmark/BenchmarkRunState.h"
+#include "core/Clock.h"
 #include "platform/MessageLoop.h"
 
 namespace tessel {
@@ -17,7 +18,7 @@ class TXPBenchmark {
 public:
     /// `library` may be null or unable to run: the value is then 0. It must outlive the thread.
     TXPBenchmark(BenchmarkRunState& state, NBenchLibrary* library, platform::MessageLoop& loop,
-                 platform::WindowHandle window, std::chrono::milliseconds startDelay, int processorCount);
+                 platform::WindowHandle window, std::chrono::milliseconds startDelay, int processorCount, Clock& clock);
     ~TXPBenchmark();
     TXPBenchmark(const TXPBenchmark&) = delete;
     TXPBenchmark& operator=(const TXPBenchmark&) = delete;
@@ -33,6 +34,7 @@ private:
     platform::MessageLoop& m_loop;
     platform::WindowHandle m_window;
     std::chrono::milliseconds m_startDelay;
+    Clock& m_clock;
     int m_processorCount;
     std::jthread m_thread;
 };

@@ -81,7 +81,7 @@ void Summary(ViewBuilder& view, const TSummaryParams& summary) {
 }
 
 void Board(ViewBuilder& view, const HardwareStores& stores) {
-    const TMotherboardParams& board = stores.g_MotherboardParams;
+    const TMotherboardParams& board = stores.MotherboardParams();
     if (board.model.Present()) {
         view.Row("主板型号", board.model.Text());
         view.Logo(board.model.Text(), "主板品牌");
@@ -278,14 +278,14 @@ void Battery(ViewBuilder& view, const TBatteryParams& battery) {
 }
 
 void OtherHardware(ViewBuilder& view, const HardwareStores& stores) {
-    for (const TInputDeviceParams& device : stores.g_InputDeviceParams) {
+    for (const TInputDeviceParams& device : stores.InputDeviceParams()) {
         if (device.keyboardName.Present()) {
             view.Row("键盘", device.keyboardName.Text());
         } else {
             view.Row("鼠标", device.mouseName);
         }
     }
-    for (const TCameraParams& camera : stores.g_CameraParams) {
+    for (const TCameraParams& camera : stores.CameraParams()) {
         if (!camera.name.Present()) continue;
         view.Separator();
         view.Row("摄像头", camera.name.Text());
@@ -294,7 +294,7 @@ void OtherHardware(ViewBuilder& view, const HardwareStores& stores) {
 }
 
 void Health(ViewBuilder& view, const HardwareStores& stores) {
-    const THealthParams& health = stores.g_HealthParams;
+    const THealthParams& health = stores.HealthParams();
     view.Row("硬盘已使用", health.diskPowerOnTime);
     view.Row("内存制造日期", health.memoryDate);
     view.Row("主板BIOS日期", health.boardBiosDate);
@@ -302,7 +302,7 @@ void Health(ViewBuilder& view, const HardwareStores& stores) {
     view.Row("显示器固件日期", health.monitorDate);
     view.Row("光驱制造日期", health.opticalDate);
     view.Row("系统安装日期", health.systemInstallDate);
-    if (stores.g_SummaryParams.batteryPresent != 0) {
+    if (stores.SummaryParams().batteryPresent != 0) {
         view.Separator();
         view.Row("电池损耗", health.batteryWearLevel);
         view.Row("当前容量", health.batteryFullCapacity);
@@ -377,37 +377,37 @@ CategoryView RenderCategory(Category category, const HardwareStores& stores, Ren
     ViewBuilder view(mode);
     switch (category) {
         case Category::Summary:
-            Summary(view, stores.g_SummaryParams);
+            Summary(view, stores.SummaryParams());
             break;
         case Category::Board:
             Board(view, stores);
             break;
         case Category::Processor:
-            Processor(view, stores.g_CpuParams);
+            Processor(view, stores.CpuParams());
             break;
         case Category::Disks:
-            Disks(view, stores.g_HarddiskParams);
+            Disks(view, stores.HarddiskParams());
             break;
         case Category::Memory:
-            Memory(view, stores.g_MemoryParams);
+            Memory(view, stores.MemoryParams());
             break;
         case Category::Graphics:
-            Graphics(view, stores.g_VideoCardParams);
+            Graphics(view, stores.VideoCardParams());
             break;
         case Category::Monitors:
-            Monitors(view, stores.g_MonitorParams);
+            Monitors(view, stores.MonitorParams());
             break;
         case Category::Optical:
-            OpticalDrives(view, stores.g_OpticalParams);
+            OpticalDrives(view, stores.OpticalParams());
             break;
         case Category::Network:
-            NetworkAdapters(view, stores.g_NetCardParams);
+            NetworkAdapters(view, stores.NetCardParams());
             break;
         case Category::Sound:
-            SoundDevices(view, stores.g_SoundCardParams);
+            SoundDevices(view, stores.SoundCardParams());
             break;
         case Category::Battery:
-            Battery(view, stores.g_BatteryParams);
+            Battery(view, stores.BatteryParams());
             break;
         case Category::Other:
             OtherHardware(view, stores);
@@ -452,10 +452,10 @@ std::vector<std::string> DetailReportLines(const HardwareStores& stores, const R
         {"网卡", Category::Network},
     };
     for (const auto& [title, category] : sections) AddSection(lines, title, rows(category));
-    if (stores.g_SummaryParams.batteryPresent != 0) AddSection(lines, "电池", rows(Category::Battery));
+    if (stores.SummaryParams().batteryPresent != 0) AddSection(lines, "电池", rows(Category::Battery));
 
     lines.push_back(ReportHeader("PCI设备"));
-    for (const TPciDeviceParams& device : stores.g_PciDeviceList) {
+    for (const TPciDeviceParams& device : stores.PciDeviceList()) {
         lines.emplace_back();
         const auto row = [&](std::string_view label, std::string value) { lines.push_back(ReportRow(label, value)); };
         if (device.deviceName.Present()) row("设备", device.deviceName.Text());
@@ -469,7 +469,7 @@ std::vector<std::string> DetailReportLines(const HardwareStores& stores, const R
     lines.emplace_back(" ");
 
     lines.push_back(ReportHeader("USB设备"));
-    for (const TUsbDeviceParams& device : stores.g_UsbDeviceList) {
+    for (const TUsbDeviceParams& device : stores.UsbDeviceList()) {
         lines.emplace_back();
         const auto row = [&](std::string_view label, const Text101& field) {
             if (field.Present()) lines.push_back(ReportRow(label, field.Text()));
@@ -488,20 +488,17 @@ std::vector<std::string> DetailReportLines(const HardwareStores& stores, const R
 
     lines.push_back(ReportHeader("传感器"));
     lines.emplace_back();
-    if (stores.g_SummaryParams.computerName.Present()) {
-        lines.push_back(ReportRow("名称:", stores.g_SummaryParams.computerName.Text()));
+    if (stores.SummaryParams().computerName.Present()) {
+        lines.push_back(ReportRow("名称:", stores.SummaryParams().computerName.Text()));
     }
-    const auto& values = stores.g_SensorValues;
-    const auto temperature = [&](std::string_view label, std::int32_t value) {
-        if (value > 0) lines.push_back(ReportRow(label, std::to_string(value) + " ℃"));
-    };
-    temperature("CPU温度:", values[SensorIndex::CpuTemperature]);
-    temperature("显卡温度:", values[SensorIndex::GraphicsTemperature]);
-    temperature("主硬盘温度:", values[SensorIndex::DiskTemperature]);
-    if (stores.g_BoardOrBatteryMode == BoardOrBatteryMode::Board) {
-        temperature("主板温度:", values[SensorIndex::BoardOrBattery]);
-    } else if (stores.g_BoardOrBatteryMode == BoardOrBatteryMode::Battery) {
-        temperature("电池温度:", values[SensorIndex::BoardOrBattery]);
+    const SensorSnapshot& sensors = *stores.Snapshot();
+    const auto& values = sensors.values;
+    for (std::size_t index = SensorIndex::CpuTemperature; index <= SensorIndex::BoardOrBattery; ++index) {
+        // The shared value is the board's or the battery's only once a sample said which.
+        if (index == SensorIndex::BoardOrBattery && sensors.boardOrBatteryMode == BoardOrBatteryMode::NoSample) break;
+        std::string_view label = sensors.Descriptor(index).statusLine;
+        label.remove_suffix(1);  // "CPU温度:" without the blank the status line has
+        if (values[index] > 0) lines.push_back(ReportRow(label, std::to_string(values[index]) + " ℃"));
     }
     if (values[SensorIndex::CpuFan] > 0) {
         lines.push_back(ReportRow("风扇转速:", std::to_string(values[SensorIndex::CpuFan]) + " RPM"));

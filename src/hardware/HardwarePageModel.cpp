@@ -21,35 +21,15 @@ void EraseBracketGroup(std::string& text) {
 
 }  // namespace
 
-SensorStatusView BuildSensorStatus(const HardwareStores& stores, const SensorThresholds& thresholds) {
+SensorStatusView BuildSensorStatus(const SensorSnapshot& snapshot) {
     SensorStatusView view;
     std::vector<std::string> lines;
-    const bool battery = stores.g_BoardOrBatteryMode == BoardOrBatteryMode::Battery;
-    struct Temperature {
-        std::size_t index;
-        const char* caption;
-        const char* line;
-        const char* part;
-        std::optional<std::int32_t> threshold;
-        const char* missing;
-    };
-    const Temperature temperatures[] = {
-        {SensorIndex::CpuTemperature, "CPU温度", "CPU温度: ", "处理器", thresholds.cpu,
-         "您的电脑上并没有CPU温度传感器，所以无法读取到温度。"},
-        {SensorIndex::GraphicsTemperature, "显卡温度", "显卡温度: ", "显卡", thresholds.graphics,
-         "您的电脑上并没有显卡温度传感器，所以无法读取到温度。"},
-        {SensorIndex::DiskTemperature, "硬盘温度", "主硬盘温度: ", "硬盘", thresholds.disk,
-         "您的电脑上并没有硬盘温度传感器，所以无法读取到温度。"},
-        {SensorIndex::BoardOrBattery, battery ? "电池温度" : "主板温度", battery ? "电池温度: " : "主板温度: ", "主板",
-         battery ? std::nullopt : std::optional<std::int32_t>(thresholds.board),
-         battery ? "您的电脑上并没有电池温度传感器，所以无法读取到温度。"
-                 : "您的电脑上并没有主板温度传感器，所以无法读取到温度。"},
-    };
-    for (const Temperature& t : temperatures) {
-        const std::int32_t value = stores.g_SensorValues[t.index];
+    for (std::size_t index = SensorIndex::CpuTemperature; index <= SensorIndex::BoardOrBattery; ++index) {
+        const SensorDescriptor& sensor = snapshot.Descriptor(index);
+        const std::int32_t value = snapshot.values[index];
         Gauge gauge;
-        gauge.caption = t.caption;
-        gauge.failureHint = t.missing;
+        gauge.caption = sensor.caption;
+        gauge.failureHint = sensor.missingHint;
         if (value <= 0) {
             gauge.label = "检测失败";
             gauge.colour = kGaugeFailedColour;
@@ -58,26 +38,27 @@ SensorStatusView BuildSensorStatus(const HardwareStores& stores, const SensorThr
             gauge.visible = true;
             gauge.position = std::min(value, gauge.maximum);
             gauge.label = std::to_string(value) + " ℃";
-            lines.push_back(t.line + std::to_string(value) + " ℃");
-            if (t.threshold && value > *t.threshold) {
+            lines.push_back(std::string(sensor.statusLine) + std::to_string(value) + " ℃");
+            if (sensor.warning && snapshot.IsHot(*sensor.warning)) {
                 gauge.state = GaugeState::Warning;
                 gauge.colour = kGaugeWarningColour;
-                view.hotParts.push_back({t.part, value});
+                view.hotParts.push_back({*sensor.warning, std::string(sensor.partName), value});
             }
         }
-        view.gauges[t.index] = gauge;
+        view.gauges[index] = gauge;
     }
-    const std::int32_t fan = stores.g_SensorValues[SensorIndex::CpuFan];
+    const std::int32_t fan = snapshot.values[SensorIndex::CpuFan];
     if (fan >= -1) {
+        const SensorDescriptor& sensor = snapshot.Descriptor(SensorIndex::CpuFan);
         Gauge gauge;
-        gauge.caption = "风扇转速";
+        gauge.caption = sensor.caption;
         gauge.maximum = 10000;
-        gauge.failureHint = "您的电脑上并没有风扇转速传感器，所以无法读取到转速。";
+        gauge.failureHint = sensor.missingHint;
         if (fan >= 0) {
             gauge.visible = true;
             gauge.position = std::min(fan, gauge.maximum);
             gauge.label = std::to_string(fan) + " 转/分";
-            lines.push_back("风扇转速: " + gauge.label);
+            lines.push_back(std::string(sensor.statusLine) + gauge.label);
         } else {
             gauge.label = "检测失败";
             gauge.colour = kGaugeFailedColour;
@@ -85,54 +66,48 @@ SensorStatusView BuildSensorStatus(const HardwareStores& stores, const SensorThr
         }
         view.gauges[SensorIndex::CpuFan] = gauge;
     }
-    lines.push_back("CPU使用: " + std::to_string(stores.g_CpuUsage) + "%");
-    if (stores.g_MemoryLoad > 0) lines.push_back("内存使用: " + std::to_string(stores.g_MemoryLoad) + "%");
+    lines.push_back("CPU使用: " + std::to_string(snapshot.cpuUsage) + "%");
+    if (snapshot.memoryLoad > 0) lines.push_back("内存使用: " + std::to_string(snapshot.memoryLoad) + "%");
     for (std::size_t i = 0; i < lines.size(); ++i) view.statusText += (i == 0 ? "" : "\r") + lines[i];
     return view;
 }
 
-std::optional<HeadingTemperature> CategoryTemperature(Category category, const HardwareStores& stores,
-                                                      const SensorThresholds& thresholds) {
-    std::optional<std::int32_t> value;
-    std::optional<std::int32_t> threshold;
-    const auto& values = stores.g_SensorValues;
+std::optional<HeadingTemperature> CategoryTemperature(Category category, const SensorSnapshot& snapshot) {
+    std::optional<std::size_t> index;
     switch (category) {
         case Category::Processor:
-            value = values[SensorIndex::CpuTemperature];
-            threshold = thresholds.cpu;
+            index = SensorIndex::CpuTemperature;
             break;
         case Category::Graphics:
-            value = values[SensorIndex::GraphicsTemperature];
-            threshold = thresholds.graphics;
+            index = SensorIndex::GraphicsTemperature;
             break;
         case Category::Disks:
-            value = values[SensorIndex::DiskTemperature];
-            threshold = thresholds.disk;
+            index = SensorIndex::DiskTemperature;
             break;
         case Category::Board:
-            if (stores.g_BoardOrBatteryMode == BoardOrBatteryMode::Board) {
-                value = values[SensorIndex::BoardOrBattery];
-                threshold = thresholds.board;
-            }
+            if (snapshot.boardOrBatteryMode == BoardOrBatteryMode::Board) index = SensorIndex::BoardOrBattery;
             break;
         case Category::Battery:
-            if (stores.g_BoardOrBatteryMode == BoardOrBatteryMode::Battery) value = values[SensorIndex::BoardOrBattery];
+            if (snapshot.boardOrBatteryMode == BoardOrBatteryMode::Battery) index = SensorIndex::BoardOrBattery;
             break;
         default:
             break;
     }
-    if (!value || *value < 1) return std::nullopt;
-    const bool hot = threshold && *value > *threshold;
-    return HeadingTemperature{std::to_string(*value) + " ℃", hot ? kHeadingHotColour : kHeadingNormalColour};
+    if (!index) return std::nullopt;
+    const std::int32_t value = snapshot.values[*index];
+    if (value < 1) return std::nullopt;
+    const auto warning = snapshot.Descriptor(*index).warning;
+    const bool hot = warning && snapshot.IsHot(*warning);
+    return HeadingTemperature{std::to_string(value) + " ℃", hot ? kHeadingHotColour : kHeadingNormalColour};
 }
 
 std::array<FeatureCheck, 5> FeatureChecks(const HardwareStores& stores) {
     const std::pair<const char*, bool> features[] = {
-        {"独立显卡", stores.g_DiscreteGraphicsPresent},
-        {"光盘刻录", stores.g_DiscBurnerPresent},
-        {"蓝牙", stores.g_BluetoothPresent},
-        {"摄像头", stores.g_CameraPresent},
-        {"无线上网", stores.g_WirelessPresent},
+        {"独立显卡", stores.DiscreteGraphicsPresent()},
+        {"光盘刻录", stores.DiscBurnerPresent()},
+        {"蓝牙", stores.BluetoothPresent()},
+        {"摄像头", stores.CameraPresent()},
+        {"无线上网", stores.WirelessPresent()},
     };
     std::array<FeatureCheck, 5> checks;
     for (std::size_t i = 0; i < checks.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hardware/CategoryRenderers.h"
+#include "service/SensorSnapshot.h"
 
 namespace tessel {
 
@@ -19,14 +20,6 @@ inline constexpr std::uint32_t kGaugeFailedColour = 8421504;
 inline constexpr std::uint32_t kGaugeWarningColour = 255;
 inline constexpr std::uint32_t kHeadingHotColour = 204;
 inline constexpr std::uint32_t kHeadingNormalColour = 13404979;
-
-/// The warning thresholds of section "Sensor" (°C).
-struct SensorThresholds {
-    std::int32_t cpu = 80;
-    std::int32_t graphics = 85;
-    std::int32_t disk = 55;
-    std::int32_t board = 75;
-};
 
 enum class GaugeState { Normal, Warning, Failed };
 
@@ -43,9 +36,10 @@ struct Gauge {
     bool operator==(const Gauge&) const = default;
 };
 
-/// A part above its threshold, for the temperature warning ("处理器", "显卡", "硬盘", "主板").
+/// A part above its threshold, for the temperature warning.
 struct HotPart {
-    std::string name;
+    WarningSensor sensor = WarningSensor::Cpu;
+    std::string name;  ///< "处理器", "显卡", "硬盘" or "主板"
     std::int32_t value = 0;
 };
 
@@ -58,7 +52,8 @@ struct SensorStatusView {
     std::vector<HotPart> hotParts;
 };
 
-SensorStatusView BuildSensorStatus(const HardwareStores& stores, const SensorThresholds& thresholds);
+/// The gauges and the status text of a snapshot; a part is hot as the snapshot judges it.
+SensorStatusView BuildSensorStatus(const SensorSnapshot& snapshot);
 
 /// The temperature beside the heading of a category: its value and colour; nothing when the
 /// category has none or the value is below 1.
@@ -66,8 +61,7 @@ struct HeadingTemperature {
     std::string text;  // "45 ℃"
     std::uint32_t colour = kHeadingNormalColour;
 };
-std::optional<HeadingTemperature> CategoryTemperature(Category category, const HardwareStores& stores,
-                                                      const SensorThresholds& thresholds);
+std::optional<HeadingTemperature> CategoryTemperature(Category category, const SensorSnapshot& snapshot);
 
 /// "√ 独立显卡" (enabled) or "Ⅹ 独立显卡" (disabled), for the five features.
 struct FeatureCheck {

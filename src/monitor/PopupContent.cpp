@@ -3,9 +3,7 @@
 namespace tessel {
 namespace {
 
-constexpr const char* kTitleParts[] = {"CPU温度过高！", "显卡温度过高！", "硬盘温度过高！", "主板温度过高！",
-                                       "内存优化完毕！"};
-constexpr const char* kValueNames[] = {"CPU", "显卡", "硬盘", "主板"};
+constexpr const char* kMemoryReportTitle = "内存优化完毕！";
 
 }  // namespace
 
@@ -19,13 +17,17 @@ std::string_view PopupBackgroundOf(PopupStyle style) {
 
 std::string PopupTitle(int window) {
     if (window < 0 || window > kMemoryReportWindow) return "Tessel提醒你";
-    return std::string("Tessel提醒你 - ") + kTitleParts[window];
+    if (const auto sensor = SensorOfWindow(window)) {
+        return "Tessel提醒你 - " + std::string(DescriptorOf(*sensor).shortName) + "温度过高！";
+    }
+    return std::string("Tessel提醒你 - ") + kMemoryReportTitle;
 }
 
 std::string PopupValueLine(int window, std::int32_t value, bool refreshed) {
     const auto sensor = SensorOfWindow(window);
     if (!sensor) return {};
-    std::string line = std::string("当前的") + kValueNames[window] + "温度是 " + std::to_string(value);
+    std::string line =
+        std::string("当前的") + std::string(DescriptorOf(*sensor).shortName) + "温度是 " + std::to_string(value);
     line += refreshed ? " 摄氏度！" : " ℃ ！";
     return line;
 }

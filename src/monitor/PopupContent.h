@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/NotificationPlanner.h"
+#include "core/NotificationPlanner.h"
 #include "monitor/TemperatureWarnings.h"
 
 namespace tessel {

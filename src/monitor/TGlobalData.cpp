@@ -133,20 +133,14 @@ void TGlobalData::SetThresholds(const std::array<std::int32_t, L::kThresholdCoun
     for (std::size_t i = 0; i < thresholds.size(); ++i) m_view.SetInt(L::kThresholds + 4 * i, thresholds[i]);
 }
 
-void TGlobalData::PublishSensorValues(const PublishedSensorValues& values) {
-    m_view.SetInt(L::kCpuTemperature, values.cpuTemperature);
-    m_view.SetInt(L::kGraphicsTemperature, values.graphicsTemperature);
-    m_view.SetInt(L::kDiskTemperature, values.diskTemperature);
-    m_view.SetInt(L::kBoardTemperature, values.boardTemperature);
-    m_view.SetInt(L::kBatteryTemperature, values.batteryTemperature);
-    m_view.SetInt(L::kMemoryLoad, values.memoryLoad);
-    m_view.SetInt(L::kCpuUsage, values.cpuUsage);
-    NotifyMonitor();
-}
-
-void TGlobalData::PublishLoad(std::int32_t cpuUsage, std::int32_t memoryLoad) {
-    m_view.SetInt(L::kMemoryLoad, memoryLoad);
-    m_view.SetInt(L::kCpuUsage, cpuUsage);
+void TGlobalData::PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate update) {
+    if (update == SensorUpdate::Sample) {
+        for (const SensorDescriptor& sensor : SensorDescriptors()) {
+            if (sensor.blockOffset) m_view.SetInt(*sensor.blockOffset, snapshot.RawValue(sensor));
+        }
+    }
+    m_view.SetInt(L::kMemoryLoad, snapshot.memoryLoad);
+    m_view.SetInt(L::kCpuUsage, snapshot.cpuUsage);
     NotifyMonitor();
 }
 

@@ -16,60 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/GlobalDataLayout.h"
 #include "platform/FileMapping.h"
-#include "service/SharedMonitorValues.h"
+#include "service/HardwareStores.h"
 
 namespace tessel {
-
-/// Offsets of the block's fields (little-endian; int32 unless noted; −1 means no value).
-namespace GlobalDataLayout {
-inline constexpr std::string_view kName = "BraskGlobalData";
-inline constexpr std::size_t kSize = 199064;
-
-inline constexpr std::size_t kBandWindow = 0;
-inline constexpr std::size_t kMainWindow = 4;
-inline constexpr std::size_t kBandShown = 8;    // byte
-inline constexpr std::size_t kThresholds = 16;  // five int32: CPU, graphics, disk, board, 0
-inline constexpr std::size_t kThresholdCount = 5;
-inline constexpr std::size_t kBatteryLevel = 36;
-inline constexpr std::size_t kCpuTemperature = 40;
-inline constexpr std::size_t kGraphicsTemperature = 44;
-inline constexpr std::size_t kDiskTemperature = 48;
-inline constexpr std::size_t kBoardTemperature = 52;
-inline constexpr std::size_t kReserved56 = 56;
-inline constexpr std::size_t kMemoryLoad = 60;
-inline constexpr std::size_t kCpuUsage = 64;
-inline constexpr std::size_t kTaskbarSensorKind = 68;  // byte, 0–8
-inline constexpr std::size_t kIcon = 72;
-inline constexpr std::size_t kTrayText = 332;
-inline constexpr std::size_t kBatteryPowerState = 588;
-inline constexpr std::size_t kBatteryChargingTime = 844;
-inline constexpr std::size_t kBatteryRemainingTime = 1100;
-inline constexpr std::size_t kBalloonIcon = 1356;
-inline constexpr std::size_t kBalloonTitle = 1360;
-inline constexpr std::size_t kBalloonText = 1616;
-inline constexpr std::size_t kTextArea = 256;
-inline constexpr std::size_t kCompanionTable = 1876;
-inline constexpr std::size_t kCompanionTableSize = 256 * 769;
-inline constexpr std::size_t kMinimizedToTray = 198996;  // byte
-inline constexpr std::size_t kReserved199000 = 199000;
-inline constexpr std::size_t kReserved199004 = 199004;
-inline constexpr std::size_t kBatteryTemperature = 199008;
-inline constexpr std::size_t kReserved199012 = 199012;
-inline constexpr std::size_t kMonitorWindow = 199016;
-inline constexpr std::size_t kMonitorShown = 199024;    // byte
-inline constexpr std::size_t kMonitorTopmost = 199025;  // byte
-inline constexpr std::size_t kDataReady = 199026;       // byte
-inline constexpr std::size_t kSwitch1 = 199027;         // byte
-inline constexpr std::size_t kSwitch2 = 199028;         // byte
-inline constexpr std::size_t kTaskbarDisplayActive = 199032;
-inline constexpr std::size_t kEnergySaved = 199040;              // double, kWh
-inline constexpr std::size_t kMoneySaved = 199048;               // double, yuan
-inline constexpr std::size_t kHideMonitorInFullScreen = 199056;  // byte
-
-static_assert(kCompanionTable + kCompanionTableSize + 256 == kMinimizedToTray);
-static_assert(kHideMonitorInFullScreen + 8 == kSize);
-}  // namespace GlobalDataLayout
 
 /// The command message of the block: to the main window (commands 1–19) and from it to the desk
 /// band (23, 27) and the floating monitor (29, 30).
@@ -130,7 +81,7 @@ private:
 
 /// The program's side of the block. Created by MapSharedBlock; Init fills the fields it owns;
 /// Release (also run by the destructor) leaves the block as a stopped program should.
-class TGlobalData final : public SharedMonitorValues {
+class TGlobalData final {
 public:
     /// Posts a command to a companion window of another process (band, floating monitor).
     using Poster =
@@ -141,7 +92,7 @@ public:
     static std::unique_ptr<TGlobalData> MapSharedBlock(Poster poster);
     /// The same over caller-owned bytes of kSize (tests, benchmarks).
     TGlobalData(std::span<std::uint8_t> bytes, Poster poster);
-    ~TGlobalData() override;
+    ~TGlobalData();
     TGlobalData(const TGlobalData&) = delete;
     TGlobalData& operator=(const TGlobalData&) = delete;
 
@@ -156,8 +107,10 @@ public:
 
     // --- Writers of this program ---
     void SetThresholds(const std::array<std::int32_t, GlobalDataLayout::kThresholdCount>& thresholds);
-    void PublishSensorValues(const PublishedSensorValues& values) override;
-    void PublishLoad(std::int32_t cpuUsage, std::int32_t memoryLoad) override;
+    /// A new sensor snapshot: after a sample every sensor of the block (raw, board and battery
+    /// each in its own field) and the loads, after a load update the loads alone; then the floating
+    /// monitor is asked to redraw.
+    void PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate update);
     void SetBatteryLevel(std::int32_t percent);
     /// The tray tooltip without its first character, cut to 255 bytes.
     void SetTrayText(std::string_view utf8);

@@ -5,7 +5,9 @@
 
 namespace tessel {
 
-TSensorThread::TSensorThread(Context context) : m_context(std::move(context)) {}
+TSensorThread::TSensorThread(Context context) : m_context(std::move(context)) {
+    if (m_context.clock == nullptr) m_context.clock = &DefaultClock();
+}
 
 TSensorThread::~TSensorThread() {
     Terminate();
@@ -23,6 +25,7 @@ void TSensorThread::Terminate() {
         const std::lock_guard lock(m_mutex);
         m_terminated = true;
     }
+    m_stop.request_stop();
     m_wake.notify_all();
 }
 
@@ -54,10 +57,6 @@ void TSensorThread::SetSettings(const MemoryOptimisationSettings& settings) {
     m_whenIdle = settings.whenIdle;
 }
 
-std::chrono::steady_clock::time_point TSensorThread::Now() const {
-    return m_context.now ? m_context.now() : std::chrono::steady_clock::now();
-}
-
 void TSensorThread::Trim() const {
     if (m_context.trimWorkingSet) {
         m_context.trimWorkingSet();
@@ -67,15 +66,16 @@ void TSensorThread::Trim() const {
 }
 
 void TSensorThread::Run() {
-    MemoryOptimisationTrigger trigger(Now());
+    MemoryOptimisationTrigger trigger(m_context.clock->Now());
     std::unique_lock lock(m_mutex);
     while (!m_terminated) {
         m_wake.wait(lock, [this] { return m_terminated || !m_suspended; });
         if (m_terminated) break;
         lock.unlock();
 
-        const MemoryOptimisationTrigger::Pass pass = trigger.Next(
-            Now(), {m_memoryLoad.load(), m_cpuUsage.load()}, {m_automatic.load(), m_percent.load(), m_whenIdle.load()});
+        const MemoryOptimisationTrigger::Pass pass =
+            trigger.Next(m_context.clock->Now(), {m_memoryLoad.load(), m_cpuUsage.load()},
+                         {m_automatic.load(), m_percent.load(), m_whenIdle.load()});
         if (pass.optimise && m_context.loop) {
             TESSEL_TRACE("messages", "memory load " << m_memoryLoad.load() << "%: automatic memory optimisation");
             m_context.loop->PostMessage(m_context.mainWindow, kCommandMessage, kMemoryOptimisationCommand, 0);
@@ -83,8 +83,10 @@ void TSensorThread::Run() {
         if (pass.trim) Trim();
         ++m_passes;
 
+        if (!m_context.clock->WaitFor(m_context.timing.round * m_context.timing.roundsPerPass, m_stop.get_token())) {
+            break;
+        }
         lock.lock();
-        m_wake.wait_for(lock, m_context.timing.round * m_context.timing.roundsPerPass, [this] { return m_terminated; });
     }
 }
 

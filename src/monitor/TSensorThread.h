@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
+#include "core/Clock.h"
 #include "monitor/MemoryOptimisationTrigger.h"
 #include "platform/MessageLoop.h"
 
@@ -32,8 +34,8 @@ public:
         platform::WindowHandle mainWindow = 0;
         /// Trims the working set; empty: platform::TrimWorkingSet.
         std::function<void()> trimWorkingSet;
-        /// The clock of the 5-minute interval; empty: the steady clock.
-        std::function<std::chrono::steady_clock::time_point()> now;
+        /// The clock of the passes and of the 5-minute interval; null: the steady clock.
+        Clock* clock = nullptr;
         Timing timing;
     };
 
@@ -62,7 +64,6 @@ public:
 
 private:
     void Run();
-    std::chrono::steady_clock::time_point Now() const;
     void Trim() const;
 
     Context m_context;
@@ -77,6 +78,8 @@ private:
     std::condition_variable m_wake;
     bool m_terminated = false;
     bool m_suspended = false;
+    // Requested by Terminate: ends the pause between passes at once.
+    std::stop_source m_stop;
     std::thread m_thread;
 };
 

@@ -104,8 +104,8 @@ std::vector<ChartLine> ComputeChartLines(const std::deque<SensorHistorySample>& 
     return lines;
 }
 
-std::vector<ChartLine> ComputeChartLines(const HardwareStores& stores) {
-    return ComputeChartLines(stores.g_SensorHistory, stores.g_SensorValues, stores.g_BoardOrBatteryMode);
+std::vector<ChartLine> ComputeChartLines(const SensorSnapshot& snapshot) {
+    return ComputeChartLines(snapshot.history, snapshot.values, snapshot.boardOrBatteryMode);
 }
 
 std::int32_t StatisticsAverage(const TSensorStats& stats) {
@@ -113,15 +113,15 @@ std::int32_t StatisticsAverage(const TSensorStats& stats) {
     return static_cast<std::int32_t>(std::llround(static_cast<double>(stats.sum) / stats.count));
 }
 
-std::vector<LegendRow> BuildLegendRows(const HardwareStores& stores) {
-    return LegendRowsOf(stores, AvailableSeries(stores.g_SensorValues, stores.g_BoardOrBatteryMode));
+std::vector<LegendRow> BuildLegendRows(const SensorSnapshot& snapshot) {
+    return LegendRowsOf(snapshot, AvailableSeries(snapshot.values, snapshot.boardOrBatteryMode));
 }
 
-std::vector<LegendRow> LegendRowsOf(const HardwareStores& stores, std::span<const ChartSeries> seriesList) {
+std::vector<LegendRow> LegendRowsOf(const SensorSnapshot& snapshot, std::span<const ChartSeries> seriesList) {
     std::vector<LegendRow> rows;
     for (const ChartSeries series : seriesList) {
         const ChartSeriesStyle& style = StyleOf(series);
-        const TSensorStats& stats = stores.g_SensorStats[style.statisticsIndex];
+        const TSensorStats& stats = snapshot.stats[style.statisticsIndex];
         rows.push_back({
             .series = series,
             .caption = std::string(style.caption),

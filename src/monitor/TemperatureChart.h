@@ -29,7 +29,7 @@ struct ChartSeriesStyle {
     std::string_view picture;     ///< the legend picture's resource name
     std::string_view caption;     ///< legend caption
     std::string_view unit;        ///< "℃" or "转/分"
-    std::size_t statisticsIndex;  ///< into g_SensorStats
+    std::size_t statisticsIndex;  ///< into the snapshot's statistics
     std::int32_t limit;           ///< values above are drawn at the top
     std::int32_t floor;           ///< values at or below are not drawn
 };
@@ -70,7 +70,7 @@ std::int32_t SampleValue(const SensorHistorySample& sample, ChartSeries series);
 std::vector<ChartLine> ComputeChartLines(const std::deque<SensorHistorySample>& history,
                                          const std::array<std::int32_t, SensorIndex::Count>& values,
                                          BoardOrBatteryMode mode);
-std::vector<ChartLine> ComputeChartLines(const HardwareStores& stores);
+std::vector<ChartLine> ComputeChartLines(const SensorSnapshot& snapshot);
 
 /// Legend geometry: collapsed rows show caption and picture, expanded ones the run's statistics.
 inline constexpr int kLegendCollapsedWidth = 102;
@@ -92,9 +92,9 @@ struct LegendRow {
 std::int32_t StatisticsAverage(const TSensorStats& stats);
 
 /// One row per available series, in drawing order.
-std::vector<LegendRow> BuildLegendRows(const HardwareStores& stores);
+std::vector<LegendRow> BuildLegendRows(const SensorSnapshot& snapshot);
 /// The rows of the given series with the run's statistics as they are now (the page keeps its
 /// rows while the sensors settle and refreshes only their numbers).
-std::vector<LegendRow> LegendRowsOf(const HardwareStores& stores, std::span<const ChartSeries> series);
+std::vector<LegendRow> LegendRowsOf(const SensorSnapshot& snapshot, std::span<const ChartSeries> series);
 
 }  // namespace tessel

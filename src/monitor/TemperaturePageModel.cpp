@@ -7,7 +7,6 @@
 namespace tessel {
 namespace {
 
-constexpr const char* kStatusNames[] = {"CPU温度", "显卡温度", "硬盘温度", "主板温度"};
 constexpr double kGaugeBandShare = 0.8181818;
 
 std::size_t ValueIndexOf(SensorPanel panel) {
@@ -66,11 +65,6 @@ bool AnyPanel(const PanelVisibility& panels) {
     return std::ranges::any_of(panels, [](bool shown) { return shown; });
 }
 
-StatusThresholds ThresholdsOf(const HardwareStores& stores) {
-    return {stores.g_SensorStats[0].threshold, stores.g_SensorStats[1].threshold, stores.g_SensorStats[2].threshold,
-            stores.g_SensorStats[3].threshold};
-}
-
 TemperatureStatus BuildTemperatureStatus(const std::array<std::int32_t, SensorIndex::Count>& values,
                                          BoardOrBatteryMode mode, const StatusThresholds& thresholds) {
     TemperatureStatus status;
@@ -83,7 +77,7 @@ TemperatureStatus BuildTemperatureStatus(const std::array<std::int32_t, SensorIn
         if (i == SensorIndex::BoardOrBattery && mode == BoardOrBatteryMode::Battery) continue;
         status.labels[i] = {"异常", kStatusAbnormalColour};
         ++status.abnormalCount;
-        abnormalName = kStatusNames[i];
+        abnormalName = DescriptorOf(static_cast<WarningSensor>(i)).caption;
     }
     if (status.abnormalCount == 0) {
         status.picture = "TEMPERATURE_STATUS_NORMAL";

@@ -46,10 +46,8 @@ struct TemperatureStatus {
     std::uint32_t sentenceColour = kStatusNormalColour;
 };
 
-/// The warning thresholds of CPU, graphics, disk and board (the statistics' thresholds; below 1:
-/// none).
-using StatusThresholds = std::array<std::int32_t, 4>;
-StatusThresholds ThresholdsOf(const HardwareStores& stores);
+/// The warning thresholds of CPU, graphics, disk and board (below 1: none).
+using StatusThresholds = SensorThresholds;
 
 /// A sensor is abnormal when it has a threshold and its value is above it; the fourth value in
 /// battery mode never is. The sentence names the one abnormal sensor, or says there are several.

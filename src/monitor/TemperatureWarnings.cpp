@@ -1,17 +1,6 @@
 #include "monitor/TemperatureWarnings.h"
 
 namespace tessel {
-namespace {
-
-constexpr const char* kPartNames[] = {"处理器", "显卡", "硬盘", "主板"};
-
-}  // namespace
-
-std::optional<WarningSensor> SensorOfWindow(int window) {
-    if (window < 0 || window >= static_cast<int>(kWarningSensorCount)) return std::nullopt;
-    return static_cast<WarningSensor>(window);
-}
-
 std::size_t TemperatureWarnings::SilenceIndex(WarningSensor sensor) {
     switch (sensor) {
         case WarningSensor::Cpu:
@@ -50,8 +39,18 @@ std::optional<PopupRequest> TemperatureWarnings::Raise(WarningSensor sensor, con
     return request;
 }
 
+WarningConditions ReadWarningConditions(SettingsStore& settings, std::function<bool()> fullScreenActive,
+                                        int powerSavingMode) {
+    WarningConditions conditions;
+    conditions.warnInFullScreenMode = settings.ReadBool(SettingId::WarnInFullScreenMode);
+    conditions.warnInPowerMode = settings.ReadBool(SettingId::WarnInPowerMode);
+    conditions.fullScreenActive = std::move(fullScreenActive);
+    conditions.powerSavingMode = powerSavingMode;
+    return conditions;
+}
+
 std::string WarningNotificationText(WarningSensor sensor) {
-    return std::string(kPartNames[static_cast<std::size_t>(sensor)]) + "温度较高！\r建议检查散热器或风扇是否正常。";
+    return std::string(DescriptorOf(sensor).partName) + "温度较高！\r建议检查散热器或风扇是否正常。";
 }
 
 }  // namespace tessel

@@ -9,19 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "app/NotificationPlanner.h"
+#include "core/NotificationPlanner.h"
+#include "core/SensorModel.h"
+#include "settings/SettingsStore.h"
 
 namespace tessel {
 
-/// The warned sensors; the value is also the pop-up window that warns of it.
-enum class WarningSensor : std::uint8_t { Cpu = 0, Graphics = 1, Disk = 2, Board = 3 };
-inline constexpr std::size_t kWarningSensorCount = 4;
-
 /// The pop-up window of the memory-optimisation report.
 inline constexpr int kMemoryReportWindow = 4;
-
-/// The warned sensor of a pop-up window; nothing for the memory report (window 4) and others.
-std::optional<WarningSensor> SensorOfWindow(int window);
 
 /// What Raise reads besides its own state (section "Sensor" of the settings, and the desktop).
 struct WarningConditions {
@@ -32,6 +27,11 @@ struct WarningConditions {
     /// The power-saving mode; 1 is smart cooling.
     int powerSavingMode = 0;
 };
+
+/// The conditions as the settings (section "Sensor") stand now; `fullScreenActive` is asked only
+/// when needed, `powerSavingMode` is the mode power saving runs in (0: off).
+WarningConditions ReadWarningConditions(SettingsStore& settings, std::function<bool()> fullScreenActive,
+                                        int powerSavingMode);
 
 /// The power-saving mode that holds warnings back unless "WarnInPowerMode" is on.
 inline constexpr int kSmartCoolingMode = 1;

@@ -76,7 +76,7 @@ std::vector<std::string> HttpResponseHead::Fields(std::string_view name) const {
 }
 
 struct HttpTransfer::Impl {
-    explicit Impl(HttpClock& clockIn) : clock(clockIn) {
+    explicit Impl(Clock& clockIn) : clock(clockIn) {
         InitCurlOnce();
         multi = curl_multi_init();
         easy = curl_easy_init();
@@ -110,7 +110,7 @@ struct HttpTransfer::Impl {
         return 0;
     }
 
-    HttpClock& clock;
+    Clock& clock;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     std::atomic<bool> cancelled{false};
@@ -322,7 +322,7 @@ HttpTransferResult HttpTransfer::Impl::Loop(const HttpExchange& exchange) {
     }
 }
 
-HttpTransfer::HttpTransfer(HttpClock& clock) : m_impl(std::make_unique<Impl>(clock)) {}
+HttpTransfer::HttpTransfer(Clock& clock) : m_impl(std::make_unique<Impl>(clock)) {}
 
 HttpTransfer::~HttpTransfer() = default;
 

@@ -3,7 +3,7 @@
 // decide about redirects, because each has its own rules for them). It runs on the calling
 // thread; another thread can cancel it, which ends it at once rather than at the next time-out.
 //
-// Time-outs run on an HttpClock and count from the last sign of progress: the connect time-out
+// Time-outs run on an Clock and count from the last sign of progress: the connect time-out
 // until the connection (and for https the handshake) is made, the send time-out while the request
 // body goes out, the receive time-out while waiting for the reply and between its bytes.
 //
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/HttpClock.h"
+#include "core/Clock.h"
 #include "net/HttpHeaders.h"
 #include "net/HttpProxy.h"
 
@@ -82,7 +82,7 @@ public:
     /// Called for each piece of the body; false stops.
     using BodyHandler = std::function<bool(const std::uint8_t* data, std::size_t size)>;
 
-    explicit HttpTransfer(HttpClock& clock = DefaultHttpClock());
+    explicit HttpTransfer(Clock& clock = DefaultClock());
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;

@@ -20,7 +20,7 @@ const char* THTTPOutcomeName(THTTPOutcome outcome) {
     return "?";
 }
 
-THTTP::THTTP(THTTPSegment& segment, std::mutex& writeLock, HttpClock& clock, HttpRequestOptions options)
+THTTP::THTTP(THTTPSegment& segment, std::mutex& writeLock, Clock& clock, HttpRequestOptions options)
     : m_segment(segment), m_writeLock(writeLock), m_clock(clock), m_options(std::move(options)), m_transfer(clock) {}
 
 void THTTP::Cancel() {

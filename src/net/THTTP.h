@@ -20,7 +20,7 @@
 #include <stop_token>
 #include <string>
 
-#include "net/HttpClock.h"
+#include "core/Clock.h"
 #include "net/HttpRequestOptions.h"
 #include "net/HttpTransfer.h"
 #include "net/THTTPSegment.h"
@@ -48,7 +48,7 @@ public:
     using TOnSender = std::function<void(THTTP& sender)>;
     using TOnContentLength = std::function<void(std::uint64_t length)>;
 
-    THTTP(THTTPSegment& segment, std::mutex& writeLock, HttpClock& clock, HttpRequestOptions options);
+    THTTP(THTTPSegment& segment, std::mutex& writeLock, Clock& clock, HttpRequestOptions options);
     THTTP(const THTTP&) = delete;
     THTTP& operator=(const THTTP&) = delete;
 
@@ -83,7 +83,7 @@ private:
 
     THTTPSegment& m_segment;
     std::mutex& m_writeLock;
-    HttpClock& m_clock;
+    Clock& m_clock;
     const HttpRequestOptions m_options;
     HttpTransfer m_transfer;
     std::stop_source m_stop;

@@ -2,7 +2,7 @@
 
 namespace tessel {
 
-THTTPThread::THTTPThread(THTTPSegment& segment, std::string url, std::mutex& writeLock, HttpClock& clock,
+THTTPThread::THTTPThread(THTTPSegment& segment, std::string url, std::mutex& writeLock, Clock& clock,
                          HttpRequestOptions options)
     : m_segment(segment), m_url(std::move(url)), m_http(segment, writeLock, clock, std::move(options)) {}
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "net/HttpClock.h"
+#include "core/Clock.h"
 #include "net/HttpRequestOptions.h"
 #include "net/THTTP.h"
 #include "net/THTTPSegment.h"
@@ -23,7 +23,7 @@ using TOnThreadEvent = std::function<void(THTTPThread& sender)>;
 
 class THTTPThread {
 public:
-    THTTPThread(THTTPSegment& segment, std::string url, std::mutex& writeLock, HttpClock& clock,
+    THTTPThread(THTTPSegment& segment, std::string url, std::mutex& writeLock, Clock& clock,
                 HttpRequestOptions options);
     ~THTTPThread();
     THTTPThread(const THTTPThread&) = delete;

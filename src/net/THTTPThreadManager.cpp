@@ -6,7 +6,7 @@
 
 namespace tessel {
 
-THTTPThreadManager::THTTPThreadManager(platform::MessageLoop& loop, HttpClock& clock) : m_loop(loop), m_clock(clock) {
+THTTPThreadManager::THTTPThreadManager(platform::MessageLoop& loop, Clock& clock) : m_loop(loop), m_clock(clock) {
     m_window = m_loop.CreateWindow([this](platform::WindowMessage& message) { return HandleMessage(message); });
 }
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
 #include "net/DownloadStream.h"
-#include "net/HttpClock.h"
 #include "net/HttpRequestOptions.h"
 #include "net/MissingRanges.h"
 #include "net/THTTPSegment.h"
@@ -58,7 +58,7 @@ public:
     static constexpr std::uint32_t kFinishMessage = platform::WM_USER + 0x32;
 
     /// `loop` is the message loop of the thread that receives the events; it outlives the manager.
-    explicit THTTPThreadManager(platform::MessageLoop& loop, HttpClock& clock = DefaultHttpClock());
+    explicit THTTPThreadManager(platform::MessageLoop& loop, Clock& clock = DefaultClock());
     ~THTTPThreadManager();
     THTTPThreadManager(const THTTPThreadManager&) = delete;
     THTTPThreadManager& operator=(const THTTPThreadManager&) = delete;
@@ -135,7 +135,7 @@ private:
     std::int64_t ElapsedSeconds() const;
 
     platform::MessageLoop& m_loop;
-    HttpClock& m_clock;
+    Clock& m_clock;
     platform::WindowHandle m_window = 0;
 
     // Set before Start, read afterwards.
@@ -163,7 +163,7 @@ private:
     bool m_started = false;
     Outcome m_outcome = Outcome::Pending;
     TDownloadState m_state = TDownloadState::Idle;
-    HttpClock::TimePoint m_startTime{};
+    Clock::TimePoint m_startTime{};
 
     // The loop's thread only.
     bool m_finished = false;

@@ -12,7 +12,7 @@ HttpRequestOptions THttpReadThread::ReaderOptions(const TProxySetting& proxy) {
     return options;
 }
 
-THttpReadThread::THttpReadThread(HttpRequestOptions options, HttpClock& clock)
+THttpReadThread::THttpReadThread(HttpRequestOptions options, Clock& clock)
     : m_options(std::move(options)), m_transfer(clock) {}
 
 THttpReadThread::~THttpReadThread() {

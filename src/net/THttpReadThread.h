@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "net/HttpClock.h"
+#include "core/Clock.h"
 #include "net/HttpRequestOptions.h"
 #include "net/HttpTransfer.h"
 
@@ -33,7 +33,7 @@ public:
     /// The reader's defaults: the proxy setting given, redirects followed, 5-second steps.
     static HttpRequestOptions ReaderOptions(const TProxySetting& proxy = {});
 
-    explicit THttpReadThread(HttpRequestOptions options = ReaderOptions(), HttpClock& clock = DefaultHttpClock());
+    explicit THttpReadThread(HttpRequestOptions options = ReaderOptions(), Clock& clock = DefaultClock());
     virtual ~THttpReadThread();
     THttpReadThread(const THttpReadThread&) = delete;
     THttpReadThread& operator=(const THttpReadThread&) = delete;

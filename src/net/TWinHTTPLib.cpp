@@ -30,7 +30,7 @@ bool IsHeaderSafe(std::string_view value) {
 
 }  // namespace
 
-TWinHTTPLib::TWinHTTPLib(HttpClock& clock, platform::EnvironmentLookup environment)
+TWinHTTPLib::TWinHTTPLib(Clock& clock, platform::EnvironmentLookup environment)
     : m_clock(clock), m_environment(std::move(environment)), m_transfer(clock) {}
 
 std::string TWinHTTPLib::UrlEncode(std::string_view text) {
@@ -136,7 +136,7 @@ bool TWinHTTPLib::Run(std::string_view url, std::string_view body, bool headOnly
 
         bool redirecting = false;
         std::uint64_t received = 0;
-        HttpClock::TimePoint bodyStart{};
+        Clock::TimePoint bodyStart{};
         const auto onHead = [&](const HttpResponseHead& head) {
             redirecting = m_followRedirects && IsRedirectStatus(head.status) && head.Field("Location").has_value() &&
                           hop < kMaxRedirects;

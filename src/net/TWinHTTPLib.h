@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/HttpClock.h"
+#include "core/Clock.h"
 #include "net/HttpTransfer.h"
 #include "net/TCookieRec.h"
 #include "platform/SystemFolders.h"
@@ -38,7 +38,7 @@ public:
     static constexpr std::string_view kDefaultUserAgent =
         "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 2.0.50727)";
 
-    explicit TWinHTTPLib(HttpClock& clock = DefaultHttpClock(),
+    explicit TWinHTTPLib(Clock& clock = DefaultClock(),
                          platform::EnvironmentLookup environment = platform::ProcessEnvironment());
 
     /// GET when `body` is empty, otherwise a POST of `body` as a form-encoded body. False on any
@@ -109,7 +109,7 @@ private:
     void ClearReply();
     void TakeHead(const HttpResponseHead& head);
 
-    HttpClock& m_clock;
+    Clock& m_clock;
     platform::EnvironmentLookup m_environment;
     HttpTransfer m_transfer;
     std::atomic<bool> m_stopped{false};

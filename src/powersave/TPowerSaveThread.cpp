@@ -23,14 +23,17 @@ constexpr std::int32_t kOverThresholdCount = 5;
 }  // namespace
 
 CoolingReadings CoolingReadingsFrom(const HardwareStores& stores) {
+    const auto snapshot = stores.Snapshot();
+    const std::size_t cpu = DescriptorOf(WarningSensor::Cpu).index;
+    const std::size_t graphicsIndex = DescriptorOf(WarningSensor::Graphics).index;
     CoolingReadings readings;
-    readings.cpuTemperature = stores.g_SensorValues[SensorIndex::CpuTemperature];
-    readings.graphicsTemperature = stores.g_SensorValues[SensorIndex::GraphicsTemperature];
-    readings.cpuThreshold = stores.g_SensorStats[SensorIndex::CpuTemperature].threshold;
-    readings.graphicsThreshold = stores.g_SensorStats[SensorIndex::GraphicsTemperature].threshold;
-    readings.cpuOverThreshold = stores.g_SensorStats[SensorIndex::CpuTemperature].overThreshold;
-    readings.graphicsOverThreshold = stores.g_SensorStats[SensorIndex::GraphicsTemperature].overThreshold;
-    std::string graphics = stores.g_SummaryParams.graphicsCard.Text();
+    readings.cpuTemperature = snapshot->values[cpu];
+    readings.graphicsTemperature = snapshot->values[graphicsIndex];
+    readings.cpuThreshold = snapshot->stats[cpu].threshold;
+    readings.graphicsThreshold = snapshot->stats[graphicsIndex].threshold;
+    readings.cpuOverThreshold = snapshot->stats[cpu].overThreshold;
+    readings.graphicsOverThreshold = snapshot->stats[graphicsIndex].overThreshold;
+    std::string graphics = stores.SummaryParams().graphicsCard.Text();
     std::transform(graphics.begin(), graphics.end(), graphics.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     readings.atiGraphics = graphics.find("ati ") != std::string::npos;

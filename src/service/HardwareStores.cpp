@@ -60,92 +60,92 @@ StoreOutcome HardwareStores::StoreHardwareRecord(std::int32_t type, std::span<co
             outcome = StoreSensorSample(bytes);
             break;
         case RecordType::Summary:
-            outcome = CopyFixed(g_SummaryParams, bytes);
+            outcome = CopyFixed(m_summaryParams, bytes);
             break;
         case RecordType::Cpu:
-            outcome = CopyFixed(g_CpuParams, bytes);
+            outcome = CopyFixed(m_cpuParams, bytes);
             break;
         case RecordType::Motherboard:
             outcome = StoreMotherboard(bytes);
             break;
         case RecordType::VideoCards:
-            outcome = CopyFixed(g_VideoCardParams, bytes);
+            outcome = CopyFixed(m_videoCardParams, bytes);
             break;
         case RecordType::Monitors:
-            outcome = CopyFixed(g_MonitorParams, bytes);
+            outcome = CopyFixed(m_monitorParams, bytes);
             break;
         case RecordType::MemoryModules:
-            outcome = CopyFixed(g_MemoryParams, bytes);
+            outcome = CopyFixed(m_memoryParams, bytes);
             break;
         case RecordType::Harddisks:
-            outcome = CopyFixed(g_HarddiskParams, bytes);
+            outcome = CopyFixed(m_harddiskParams, bytes);
             break;
         case RecordType::OpticalDrives:
-            outcome = CopyFixed(g_OpticalParams, bytes);
-            if (outcome == StoreOutcome::Accepted && std::ranges::any_of(g_OpticalParams, NamesDiscBurner)) {
-                g_DiscBurnerPresent = true;
+            outcome = CopyFixed(m_opticalParams, bytes);
+            if (outcome == StoreOutcome::Accepted && std::ranges::any_of(m_opticalParams, NamesDiscBurner)) {
+                m_discBurnerPresent = true;
             }
             break;
         case RecordType::SoundCards:
-            outcome = CopyFixed(g_SoundCardParams, bytes);
+            outcome = CopyFixed(m_soundCardParams, bytes);
             break;
         case RecordType::NetCards:
-            outcome = CopyFixed(g_NetCardParams, bytes);
+            outcome = CopyFixed(m_netCardParams, bytes);
             if (outcome == StoreOutcome::Accepted &&
-                std::ranges::any_of(g_NetCardParams, [](const TNetCardParams& card) {
+                std::ranges::any_of(m_netCardParams, [](const TNetCardParams& card) {
                     return card.name.Present() && card.kind == kWirelessNetCard;
                 })) {
-                g_WirelessPresent = true;
+                m_wirelessPresent = true;
             }
             break;
         case RecordType::InputDevices:
-            outcome = CopyFixed(g_InputDeviceParams, bytes);
+            outcome = CopyFixed(m_inputDeviceParams, bytes);
             break;
         case RecordType::Cameras:
-            outcome = CopyFixed(g_CameraParams, bytes);
+            outcome = CopyFixed(m_cameraParams, bytes);
             if (outcome == StoreOutcome::Accepted &&
-                std::ranges::any_of(g_CameraParams,
+                std::ranges::any_of(m_cameraParams,
                                     [](const TCameraParams& camera) { return camera.name.Present(); })) {
-                g_CameraPresent = true;
+                m_cameraPresent = true;
             }
             break;
         case RecordType::Battery:
-            outcome = CopyFixed(g_BatteryParams, bytes);
+            outcome = CopyFixed(m_batteryParams, bytes);
             break;
         case RecordType::PciDevices:
-            outcome = AppendList(g_PciDeviceList, m_pciListFromEarlierDetection, bytes);
+            outcome = AppendList(m_pciDeviceList, m_pciListFromEarlierDetection, bytes);
             break;
         case RecordType::Health:
-            outcome = CopyFixed(g_HealthParams, bytes);
+            outcome = CopyFixed(m_healthParams, bytes);
             break;
         case RecordType::Type19:
-            outcome = CopyFixed(g_Type19Record, bytes);
+            outcome = CopyFixed(m_type19Record, bytes);
             break;
         case RecordType::OnboardDevices:
-            outcome = CopyFixed(g_OnboardDevices, bytes);
+            outcome = CopyFixed(m_onboardDevices, bytes);
             break;
         case RecordType::LoadUpdate:
             outcome = StoreLoadUpdate(bytes);
             break;
         case RecordType::Features:
-            outcome = CopyFixed(g_FeatureParams, bytes);
+            outcome = CopyFixed(m_featureParams, bytes);
             if (outcome == StoreOutcome::Accepted) {
-                const std::int32_t graphics = g_FeatureParams.graphicsConfiguration;
-                g_DiscreteGraphicsPresent = graphics == 0 || graphics == 2;
-                g_BluetoothPresent = g_FeatureParams.bluetooth == 1;
+                const std::int32_t graphics = m_featureParams.graphicsConfiguration;
+                m_discreteGraphicsPresent = graphics == 0 || graphics == 2;
+                m_bluetoothPresent = m_featureParams.bluetooth == 1;
             }
             break;
         case RecordType::Type23:
-            outcome = CopyFixed(g_Type23Record, bytes);
+            outcome = CopyFixed(m_type23Record, bytes);
             break;
         case RecordType::UsbDevices:
-            outcome = AppendList(g_UsbDeviceList, m_usbListFromEarlierDetection, bytes);
+            outcome = AppendList(m_usbDeviceList, m_usbListFromEarlierDetection, bytes);
             break;
         case RecordType::DisplayAdapters:
-            outcome = CopyFixed(g_DisplayAdapterParams, bytes);
+            outcome = CopyFixed(m_displayAdapterParams, bytes);
             break;
         case RecordType::HarddiskTable:
-            outcome = CopyFixed(g_HarddiskParams2, bytes);
+            outcome = CopyFixed(m_harddiskParams2, bytes);
             break;
         case RecordType::SmartReply:
             outcome = m_smartReply.Deliver(bytes) ? StoreOutcome::Accepted : StoreOutcome::Dropped;
@@ -169,10 +169,10 @@ StoreOutcome HardwareStores::StoreMotherboard(std::span<const std::uint8_t> byte
     auto record = DecodeRecord<TMotherboardParams>(bytes);
     if (!record) return StoreOutcome::Dropped;
     // The last four bytes are ours; what the service sends there is not taken.
-    record->programSlot = g_MotherboardParams.programSlot;
+    record->programSlot = m_motherboardParams.programSlot;
     // Readers index the eight on-board names with this count.
     record->onboardCount = std::clamp<std::int32_t>(record->onboardCount, 0, kMaxOnboardDevices);
-    g_MotherboardParams = *record;
+    m_motherboardParams = *record;
     return StoreOutcome::Accepted;
 }
 
@@ -182,35 +182,24 @@ StoreOutcome HardwareStores::StoreSensorSample(std::span<const std::uint8_t> byt
     const auto sample = DecodeRecord<SensorSample>(bytes);
     if (!sample) return StoreOutcome::Dropped;
 
-    g_SensorValues[SensorIndex::CpuTemperature] = sample->cpuTemperature;
-    g_SensorValues[SensorIndex::GraphicsTemperature] = sample->graphicsTemperature;
-    g_SensorValues[SensorIndex::DiskTemperature] = sample->diskTemperature;
+    SensorSnapshot snapshot = *m_snapshot;
+    snapshot.values[SensorIndex::CpuTemperature] = sample->cpuTemperature;
+    snapshot.values[SensorIndex::GraphicsTemperature] = sample->graphicsTemperature;
+    snapshot.values[SensorIndex::DiskTemperature] = sample->diskTemperature;
     // One value serves the board or the battery: the battery's when it has a sensor.
     if (sample->batteryTemperature < 1) {
-        g_SensorValues[SensorIndex::BoardOrBattery] = sample->boardTemperature;
-        g_BoardOrBatteryMode = BoardOrBatteryMode::Board;
+        snapshot.values[SensorIndex::BoardOrBattery] = sample->boardTemperature;
+        snapshot.boardOrBatteryMode = BoardOrBatteryMode::Board;
     } else {
-        g_SensorValues[SensorIndex::BoardOrBattery] = sample->batteryTemperature;
-        g_BoardOrBatteryMode = BoardOrBatteryMode::Battery;
+        snapshot.values[SensorIndex::BoardOrBattery] = sample->batteryTemperature;
+        snapshot.boardOrBatteryMode = BoardOrBatteryMode::Battery;
     }
-    g_SensorValues[SensorIndex::CpuFan] = sample->cpuFan;
-    g_CpuUsage = sample->cpuUsage;
-    g_MemoryLoad = sample->memoryLoad;
-    g_BatteryStatus = sample->battery;
+    snapshot.values[SensorIndex::CpuFan] = sample->cpuFan;
+    snapshot.cpuUsage = sample->cpuUsage;
+    snapshot.memoryLoad = sample->memoryLoad;
+    snapshot.battery = sample->battery;
 
-    if (m_sharedMonitor) {
-        m_sharedMonitor->PublishSensorValues({
-            .cpuTemperature = sample->cpuTemperature,
-            .graphicsTemperature = sample->graphicsTemperature,
-            .diskTemperature = sample->diskTemperature,
-            .boardTemperature = sample->boardTemperature,
-            .batteryTemperature = sample->batteryTemperature,
-            .memoryLoad = sample->memoryLoad,
-            .cpuUsage = sample->cpuUsage,
-        });
-    }
-
-    g_SensorHistory.push_front({
+    snapshot.history.push_front({
         .cpuTemperature = sample->cpuTemperature,
         .graphicsTemperature = sample->graphicsTemperature,
         .diskTemperature = sample->diskTemperature,
@@ -218,20 +207,37 @@ StoreOutcome HardwareStores::StoreSensorSample(std::span<const std::uint8_t> byt
         .batteryTemperature = sample->batteryTemperature,
         .cpuFan = sample->cpuFan,
     });
-    while (g_SensorHistory.size() > kSensorHistoryLength) g_SensorHistory.pop_back();
+    while (snapshot.history.size() > kSensorHistoryLength) snapshot.history.pop_back();
 
-    AddToStatistics();
+    AddToStatistics(snapshot);
+    Publish(std::move(snapshot), SensorUpdate::Sample);
     PostRefresh(m_hardwarePage);
     PostRefresh(m_temperaturePage);
     return StoreOutcome::Accepted;
 }
 
+void HardwareStores::Publish(SensorSnapshot snapshot, SensorUpdate update) {
+    ++snapshot.sequence;
+    m_snapshot = std::make_shared<const SensorSnapshot>(std::move(snapshot));
+    if (m_sensorObserver) m_sensorObserver(*m_snapshot, update);
+}
+
+void HardwareStores::SetThresholds(const SensorThresholds& thresholds) {
+    SensorSnapshot snapshot = *m_snapshot;
+    snapshot.thresholds = thresholds;
+    for (std::size_t i = 0; i < kWarningSensorCount; ++i) {
+        snapshot.stats[DescriptorOf(static_cast<WarningSensor>(i)).index].threshold = thresholds[i];
+    }
+    // The same moment of the sensors, judged anew: no new sample, so no one is told.
+    m_snapshot = std::make_shared<const SensorSnapshot>(std::move(snapshot));
+}
+
 // A negative value means "no sensor" and stays out; a 0 counts.
-void HardwareStores::AddToStatistics() {
+void HardwareStores::AddToStatistics(SensorSnapshot& snapshot) {
     for (std::size_t i = 0; i < SensorIndex::Count; ++i) {
-        const std::int32_t value = g_SensorValues[i];
+        const std::int32_t value = snapshot.values[i];
         if (value < 0) continue;
-        TSensorStats& stats = g_SensorStats[i];
+        TSensorStats& stats = snapshot.stats[i];
         stats.sum += value;
         ++stats.count;
         if (value > stats.maximum) stats.maximum = value;
@@ -246,10 +252,11 @@ void HardwareStores::AddToStatistics() {
 StoreOutcome HardwareStores::StoreLoadUpdate(std::span<const std::uint8_t> bytes) {
     const auto update = DecodeRecord<LoadUpdate>(bytes);
     if (!update) return StoreOutcome::Dropped;
-    if (!m_sharedMonitor) return StoreOutcome::Ignored;
-    g_CpuUsage = update->cpuUsage;
-    g_MemoryLoad = update->memoryLoad;
-    m_sharedMonitor->PublishLoad(g_CpuUsage, g_MemoryLoad);
+    if (!m_loadUpdatesWanted) return StoreOutcome::Ignored;
+    SensorSnapshot snapshot = *m_snapshot;
+    snapshot.cpuUsage = update->cpuUsage;
+    snapshot.memoryLoad = update->memoryLoad;
+    Publish(std::move(snapshot), SensorUpdate::Load);
     PostRefresh(m_temperaturePage);
     return StoreOutcome::Accepted;
 }
@@ -261,40 +268,40 @@ void HardwareStores::PostRefresh(platform::WindowHandle window) {
 }
 
 void HardwareStores::ResetHardwareStores() {
-    g_SummaryParams = {};
-    g_CpuParams = {};
-    g_MotherboardParams = {};  // the program's slot too
-    g_OnboardDevices = {};
-    g_MemoryParams = {};
-    g_HarddiskParams = {};
-    g_VideoCardParams = {};
-    g_DisplayAdapterParams = {};
-    g_MonitorParams = {};
-    g_BatteryParams = {};
-    g_OpticalParams = {};
-    g_NetCardParams = {};
-    g_SoundCardParams = {};
-    g_InputDeviceParams = {};
-    g_CameraParams = {};
-    g_FeatureParams = {};
-    g_HealthParams = {};
-    g_Type19Record = {};
-    g_Type23Record = {};
-    g_HarddiskParams2 = {};
-    g_PciDeviceList.clear();
-    g_PciDeviceList.shrink_to_fit();
-    g_UsbDeviceList.clear();
-    g_UsbDeviceList.shrink_to_fit();
+    m_summaryParams = {};
+    m_cpuParams = {};
+    m_motherboardParams = {};  // the program's slot too
+    m_onboardDevices = {};
+    m_memoryParams = {};
+    m_harddiskParams = {};
+    m_videoCardParams = {};
+    m_displayAdapterParams = {};
+    m_monitorParams = {};
+    m_batteryParams = {};
+    m_opticalParams = {};
+    m_netCardParams = {};
+    m_soundCardParams = {};
+    m_inputDeviceParams = {};
+    m_cameraParams = {};
+    m_featureParams = {};
+    m_healthParams = {};
+    m_type19Record = {};
+    m_type23Record = {};
+    m_harddiskParams2 = {};
+    m_pciDeviceList.clear();
+    m_pciDeviceList.shrink_to_fit();
+    m_usbDeviceList.clear();
+    m_usbDeviceList.shrink_to_fit();
     m_pciListFromEarlierDetection = false;
     m_usbListFromEarlierDetection = false;
 }
 
 std::vector<std::string> HardwareStores::OnboardDeviceNames() const {
     const auto count =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(g_MotherboardParams.onboardCount, 0, kMaxOnboardDevices));
+        static_cast<std::size_t>(std::clamp<std::int32_t>(m_motherboardParams.onboardCount, 0, kMaxOnboardDevices));
     std::vector<std::string> names;
     names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) names.push_back(g_OnboardDevices[i].Text());
+    for (std::size_t i = 0; i < count; ++i) names.push_back(m_onboardDevices[i].Text());
     return names;
 }
 

@@ -31,6 +31,7 @@ const char* StateName(TCoreControlThread::State state) {
 }  // namespace
 
 TCoreControlThread::TCoreControlThread(Context context) : m_context(std::move(context)), m_pipe(*m_context.loop) {
+    if (m_context.clock == nullptr) m_context.clock = &DefaultClock();
     m_hiddenWindow = m_context.directory->CreateWindow(
         "TCoreControlThread", "", [this](platform::WindowMessage& message) { return HandleWindowMessage(message); });
     m_pipe.SetPipeName(kServicePipeName);
@@ -49,6 +50,7 @@ TCoreControlThread::~TCoreControlThread() {
 void TCoreControlThread::Resume() {
     if (m_thread.joinable()) return;
     m_terminated = false;
+    m_stop = std::stop_source();
     m_thread = std::thread(&TCoreControlThread::Execute, this);
 }
 
@@ -57,6 +59,7 @@ void TCoreControlThread::Terminate() {
         std::lock_guard lock(m_sleepMutex);
         m_terminated = true;
     }
+    m_stop.request_stop();
     m_wake.notify_all();
 }
 
@@ -65,8 +68,8 @@ void TCoreControlThread::WaitFor() {
 }
 
 bool TCoreControlThread::Sleep(std::chrono::milliseconds duration) {
-    std::unique_lock lock(m_sleepMutex);
-    return !m_wake.wait_for(lock, duration, [this] { return m_terminated.load(); });
+    if (m_terminated.load()) return false;
+    return m_context.clock->WaitFor(duration, m_stop.get_token()) && !m_terminated.load();
 }
 
 bool TCoreControlThread::SleepWhileIdle() {
@@ -267,9 +270,9 @@ void TCoreControlThread::WritePipeRequest(std::int32_t code, std::span<const std
     if (!m_pipe.WriteStream(stream)) return;
     // The request is on its way once the queue has drained; a pipe that stops taking data does
     // not hold the caller for ever.
-    const auto deadline = std::chrono::steady_clock::now() + m_context.timing.requestWait;
+    const auto deadline = m_context.clock->Now() + m_context.timing.requestWait;
     while (m_pipe.Connected() && !m_pipe.WriteQueue().WaitForEmpty(std::chrono::milliseconds(10))) {
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (m_context.clock->Now() >= deadline) {
             TESSEL_TRACE("link", "request " << code << " still queued after the wait");
             return;
         }

@@ -21,9 +21,11 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <thread>
 
+#include "core/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/WindowDirectory.h"
 #include "service/HardwareEnvelope.h"
@@ -68,6 +70,8 @@ public:
         /// Starts the service; false when it could not be run.
         std::function<bool(const std::filesystem::path&)> startService;
         Timing timing;
+        /// The clock of the rounds, pauses and waits; null: the steady clock.
+        Clock* clock = nullptr;
     };
 
     /// Created suspended (Resume starts the work loop) on the creating thread.
@@ -152,6 +156,8 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_terminated{false};
+    // Requested by Terminate: ends a pause on the clock at once.
+    std::stop_source m_stop;
     std::mutex m_sleepMutex;
     std::condition_variable m_wake;
 };

@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/GlobalState.h"
 #include "app/gui/CaptureMainWindow.h"
+#include "core/GlobalState.h"
 #include "support/TestSupport.h"
 
 namespace tessel {

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/GlobalState.h"
 #include "app/gui/HideToTray.h"
+#include "core/GlobalState.h"
 
 namespace tessel {
 namespace {

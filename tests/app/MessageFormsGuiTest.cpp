@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/GlobalState.h"
 #include "app/gui/DefaultFont.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMessageForm.h"
 #include "app/gui/TMessageForm2.h"
 #include "app/gui/TMessageForm3.h"
+#include "core/GlobalState.h"
 #include "support/QtTestApplication.h"
 #include "ui/Fonts.h"
 

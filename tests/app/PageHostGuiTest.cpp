@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 
-#include "app/GlobalState.h"
 #include "app/gui/PageHost.h"
+#include "core/GlobalState.h"
 #include "support/QtTestApplication.h"
 #include "ui/TKXSwitchButton.h"
 

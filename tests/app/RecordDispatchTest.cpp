@@ -102,7 +102,7 @@ TEST_F(RecordDispatchTest, RegistrationLockLastsUntilTheFirstSample) {
     m_dispatcher->OnHardwareRecord(Envelope(RecordType::SensorSample, EncodeRecord(sample)));
     EXPECT_FALSE(m_dispatcher->DetectionUiLock());
     EXPECT_EQ(m_windows.uiCalls, (std::vector<bool>{false, true}));
-    EXPECT_EQ(m_stores.g_SensorValues[0], 61) << "the sample reaches the stores";
+    EXPECT_EQ(m_stores.Snapshot()->values[SensorIndex::CpuTemperature], 61) << "the sample reaches the stores";
 
     // A busy service (flag 0) locks nothing; a registration of another length sets the lock alone.
     m_dispatcher->OnHardwareRecord(Envelope(RecordType::Registration, Registration(0)));

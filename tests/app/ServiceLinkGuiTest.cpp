@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QTreeWidget>
 
-#include "app/GlobalState.h"
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
+#include "core/GlobalState.h"
 #include "platform/Process.h"
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
@@ -43,12 +43,14 @@ protected:
         ASSERT_TRUE(platform::ConnectPipe("kestrixservice", 10s));
     }
 
-    ServiceLinkSetup Setup(bool autoExit) {
-        ServiceLinkSetup setup;
+    ProgramSession::Setup Setup(platform::WindowDirectory& directory, bool autoExit) {
+        ProgramSession::Setup setup;
         setup.state = &m_state;
+        setup.directory = &directory;
         setup.programFolder = kProgramFolder;
         setup.settings.settingsFile = m_dir / "Kestrix.set";
         setup.settings.programFolder = m_dir.Path();
+        setup.caption = MainWindowCaption();
         EXPECT_TRUE(SettingsStore(setup.settings).WriteBool(SettingId::AutoExitService, autoExit));
         return setup;
     }
@@ -65,13 +67,14 @@ TEST_F(ServiceLinkGui, DetectionReachesTheWindowAndExitStopsTheServiceWhenAsked)
         {
             QtMessagePump pump;
             platform::WindowDirectory directory(pump.Loop());
-            TFormMain form(directory, std::nullopt, Setup(autoExit));
+            ProgramSession session(Setup(directory, autoExit));
+            TFormMain form(session, std::nullopt);
             form.StartDetection();
             auto* rows = form.findChild<QTreeWidget*>();
             ASSERT_TRUE(
                 PumpUntil([&] { return !rows->findItems("Replay Processor 3000", Qt::MatchExactly, 1).isEmpty(); }));
             EXPECT_TRUE(m_state.detectionComplete);
-            EXPECT_EQ(form.Stores().g_SensorValues[0], 45);
+            EXPECT_EQ(form.Stores().Snapshot()->values[SensorIndex::CpuTemperature], 45);
             form.close();
         }
         const auto status = m_service->Wait(autoExit ? 10s : 500ms);

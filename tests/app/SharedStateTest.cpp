@@ -5,8 +5,8 @@
 
 #include "app/FileHelpers.h"
 #include "app/FontHelpers.h"
-#include "app/GlobalState.h"
 #include "app/TaskbarSensor.h"
+#include "core/GlobalState.h"
 #include "platform/RegistryStore.h"
 #include "support/TestSupport.h"
 

@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "app/GlobalState.h"
 #include "app/InstanceHandOver.h"
 #include "app/gui/PageHost.h"
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
+#include "core/GlobalState.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
 #include "platform/FileMapping.h"
@@ -21,6 +21,7 @@
 #include "powersave/PowerSaveLink.h"
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
+#include "support/ReplayService.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -31,34 +32,23 @@ namespace L = GlobalDataLayout;
 
 class TFormMainGui : public test::QtApplicationSuite {
 protected:
-    ServiceLinkSetup Link() {
-        ServiceLinkSetup setup;
-        setup.state = &m_state;
-        setup.programFolder = TESSEL_PROGRAM_BUILD_DIR;
-        setup.settings.settingsFile = m_dir / "Kestrix.set";
-        setup.settings.programFolder = m_dir.Path();
-        return setup;
-    }
-    SettingsStore Settings() {
+    SettingsContext SettingsFile() {
         SettingsContext context;
         context.settingsFile = m_dir / "Kestrix.set";
         context.programFolder = m_dir.Path();
-        return SettingsStore(context);
+        return context;
     }
-    // The service of the program folder, playing one of the shipped scripts.
-    void StartService(const std::string& script) {
-        auto spawned =
-            platform::Spawn({std::string(TESSEL_PROGRAM_BUILD_DIR) + "/KestrixService.exe", "--replay",
-                             std::string(TESSEL_SOURCE_DIR) + "/resources/replay/" + script, "--time-scale", "40"});
-        ASSERT_TRUE(spawned) << spawned.message;
-        m_service = std::move(spawned.child);
-        ASSERT_TRUE(platform::ConnectPipe("kestrixservice", 10s));
+    std::unique_ptr<ProgramSession> Session(platform::WindowDirectory& directory) {
+        ProgramSession::Setup setup;
+        setup.state = &m_state;
+        setup.directory = &directory;
+        setup.programFolder = TESSEL_PROGRAM_BUILD_DIR;
+        setup.settings = SettingsFile();
+        setup.caption = MainWindowCaption();
+        return std::make_unique<ProgramSession>(std::move(setup));
     }
-    ~TFormMainGui() override {
-        if (!m_service || m_service->Wait(0ms)) return;
-        m_service->Signal(SIGKILL);
-        m_service->Wait();
-    }
+    SettingsStore Settings() { return SettingsStore(SettingsFile()); }
+    void StartService(const std::string& script) { ASSERT_EQ(m_service.Start(script), ""); }
     static std::int32_t Int(const platform::FileMapping& block, std::size_t offset) {
         std::int32_t value;
         std::memcpy(&value, block.View().data() + offset, 4);
@@ -67,7 +57,7 @@ protected:
     test::ScopedRuntimeRoot m_root;
     test::TempDir m_dir;
     GlobalState m_state;
-    std::unique_ptr<platform::ChildProcess> m_service;
+    test::ReplayService m_service;
 };
 
 TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
@@ -75,7 +65,8 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
     platform::WindowDirectory directory(pump.Loop());
     std::unique_ptr<platform::FileMapping> block;
     {
-        TFormMain form(directory, std::nullopt, Link());
+        auto session = Session(directory);
+        TFormMain form(*session, std::nullopt);
         ASSERT_NE(form.SharedBlock(), nullptr);
         block = platform::FileMapping::Open(L::kName, L::kSize);
         ASSERT_TRUE(block);
@@ -95,7 +86,8 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
 TEST_F(TFormMainGui, CommandsThroughTheBlockAreCarriedOutAndUnknownOnesIgnored) {
     QtMessagePump pump;
     platform::WindowDirectory directory(pump.Loop());
-    TFormMain form(directory, std::nullopt, Link());
+    auto session = Session(directory);
+    TFormMain form(*session, std::nullopt);
     form.show();
 
     // An unknown command and the taskbar commands of displays this program does not have: nothing.
@@ -123,7 +115,8 @@ TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
     QtMessagePump pump;
     platform::WindowDirectory directory(pump.Loop());
     {
-        TFormMain form(directory, std::nullopt, Link());
+        auto session = Session(directory);
+        TFormMain form(*session, std::nullopt);
         form.Settings().showBand = true;
         form.PowerSaving().Status().Update([](PowerSaveValues& values) { values.totalSaved = 1.5; });
         form.close();
@@ -132,7 +125,8 @@ TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
     EXPECT_DOUBLE_EQ(Settings().ReadFloat(SettingId::TotalSavePower), 1.5);
 
     {
-        TFormMain form(directory, std::nullopt, Link());
+        auto session = Session(directory);
+        TFormMain form(*session, std::nullopt);
         EXPECT_TRUE(form.Settings().showBand);  // read back at creation
         form.Settings().showBand = false;
         form.EndSession();
@@ -152,7 +146,8 @@ TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
     {
         QtMessagePump pump;
         platform::WindowDirectory directory(pump.Loop());
-        TFormMain form(directory, std::nullopt, Link());
+        auto session = Session(directory);
+        TFormMain form(*session, std::nullopt);
         form.StartDetection();
         auto block = platform::FileMapping::Open(L::kName, L::kSize);
         ASSERT_TRUE(block);
@@ -160,8 +155,9 @@ TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
         EXPECT_EQ(block->View()[L::kDataReady], 1);
         // The block holds the same sample the stores hold (it may have moved on by one sample since).
         ASSERT_TRUE(PumpUntil([&] {
-            return Int(*block, L::kCpuTemperature) == form.Stores().g_SensorValues[0] &&
-                   Int(*block, L::kCpuUsage) == form.Stores().g_CpuUsage;
+            const auto snapshot = form.Stores().Snapshot();
+            return Int(*block, L::kCpuTemperature) == snapshot->values[0] &&
+                   Int(*block, L::kCpuUsage) == snapshot->cpuUsage;
         }));
         EXPECT_GE(Int(*block, L::kCpuTemperature), 96);
         EXPECT_GE(Int(*block, L::kGraphicsTemperature), 88);
@@ -188,17 +184,18 @@ TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
         auto* sentence = page->findChild<QLabel*>("lblStatus");
         ASSERT_NE(sentence, nullptr);
         EXPECT_EQ(sentence->text().toStdString(), "发现多个硬件温度过高，请检查散热器或风扇是否正常！");
-        SettingsStore(Link().settings).WriteBool(SettingId::AutoExitService, true);
+        Settings().WriteBool(SettingId::AutoExitService, true);
         form.close();
     }
-    EXPECT_TRUE(m_service->Wait(10s));
+    EXPECT_TRUE(m_service.Process()->Wait(10s));
 }
 
 TEST_F(TFormMainGui, ASecondInstancesPageOpensWhenTheFirstDetectionIsDone) {
     ASSERT_NO_FATAL_FAILURE(StartService("desktop.json"));
     QtMessagePump pump;
     platform::WindowDirectory directory(pump.Loop());
-    TFormMain form(directory, std::nullopt, Link());
+    auto session = Session(directory);
+    TFormMain form(*session, std::nullopt);
     const int power = static_cast<int>(MainPage::PowerSave);
     const int hardware = static_cast<int>(MainPage::Hardware);
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "app/GlobalState.h"
 #include "app/TWomOSInfo.h"
+#include "core/GlobalState.h"
 #include "platform/RegistryStore.h"
 #include "support/TestSupport.h"
 

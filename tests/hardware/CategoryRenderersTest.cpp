@@ -7,6 +7,7 @@
 
 #include "engine/ReplayScript.h"
 #include "hardware/ReportText.h"
+#include "support/RecordBytes.h"
 
 namespace tessel {
 namespace {
@@ -68,12 +69,16 @@ TEST(CategoryRenderers, ProcessorSpeedAndCoreRows) {
     }
     platform::MessageLoop loop;
     HardwareStores stores(loop);
-    stores.g_CpuParams.coreCount = 4;
-    stores.g_CpuParams.threadCount = 8;
+    TCpuParams cpu{};
+    cpu.coreCount = 4;
+    cpu.threadCount = 8;
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::Cpu, cpu), StoreOutcome::Accepted);
     EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "处理器数量"), "核心数: 4 / 线程数: 8");
-    stores.g_CpuParams.threadCount = 0;
+    cpu.threadCount = 0;
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::Cpu, cpu), StoreOutcome::Accepted);
     EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "核心数"), "4");
-    stores.g_CpuParams.coreCount = 0;
+    cpu.coreCount = 0;
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::Cpu, cpu), StoreOutcome::Accepted);
     EXPECT_EQ(ValueOf(RenderCategory(Category::Processor, stores), "核心数"), "<none>");
 
     // The scripts hold the clock parts as the probe sends them: bare numbers, units added here.
@@ -95,7 +100,9 @@ TEST(CategoryRenderers, BoardSplitsBiosAndDateAndListsOnboardDevices) {
         {"AMI 1.2", "AMI 1.2", "<none>"},
     };
     for (const auto& c : cases) {
-        stores.g_MotherboardParams.bios.Set(c.bios);
+        TMotherboardParams board{};
+        board.bios.Set(c.bios);
+        ASSERT_EQ(test::StoreRecord(stores, RecordType::Motherboard, board), StoreOutcome::Accepted);
         const CategoryView view = RenderCategory(Category::Board, stores);
         EXPECT_EQ(ValueOf(view, "BIOS"), c.shown) << c.bios;
         EXPECT_EQ(ValueOf(view, "制造日期"), c.date) << c.bios;
@@ -117,14 +124,14 @@ TEST(CategoryRenderers, SummaryOfALaptopAndTheCategoryList) {
     EXPECT_EQ(ValueOf(summary, "主板"), "LENOVO 20XWCTO1WW (Intel Tiger Lake-LP LPC Controller)");
 
     std::vector<std::string_view> captions;
-    for (const auto& entry : CategoriesShown(laptop.Stores().g_SummaryParams)) captions.push_back(entry.caption);
+    for (const auto& entry : CategoriesShown(laptop.Stores().SummaryParams())) captions.push_back(entry.caption);
     EXPECT_EQ(captions.size(), 13u) << "no optical drive";
     EXPECT_EQ(std::count(captions.begin(), captions.end(), "光驱信息"), 0);
     EXPECT_EQ(std::count(captions.begin(), captions.end(), "电池信息"), 1);
 
     FilledStores desktop("desktop.json");
     captions.clear();
-    for (const auto& entry : CategoriesShown(desktop.Stores().g_SummaryParams)) captions.push_back(entry.caption);
+    for (const auto& entry : CategoriesShown(desktop.Stores().SummaryParams())) captions.push_back(entry.caption);
     EXPECT_EQ(std::count(captions.begin(), captions.end(), "电池信息"), 0) << "a desktop has no battery entry";
     EXPECT_EQ(std::count(captions.begin(), captions.end(), "光驱信息"), 1);
 }
@@ -147,8 +154,10 @@ TEST(CategoryRenderers, DeviceTablesFollowTheirRules) {
     EXPECT_EQ(ValueOf(monitors, "Gamma"), "<none>");
 
     // Graphics: a name of two characters is not shown.
-    stores.g_VideoCardParams[1].name.Set("AB");
-    stores.g_VideoCardParams[1].memory.Set("1 GB");
+    TVideoCardTable cards = stores.VideoCardParams();
+    cards[1].name.Set("AB");
+    cards[1].memory.Set("1 GB");
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::VideoCards, cards), StoreOutcome::Accepted);
     const CategoryView graphics = RenderCategory(Category::Graphics, stores);
     const auto graphicsLabels = Labels(graphics);
     EXPECT_EQ(std::count(graphicsLabels.begin(), graphicsLabels.end(), "主显卡"), 1);
@@ -156,15 +165,19 @@ TEST(CategoryRenderers, DeviceTablesFollowTheirRules) {
     EXPECT_FALSE(graphics.rows.back().IsSeparator()) << "a list never ends in a separator";
 
     // Network: kind 2 adds no rows but asks for a logo; " / " splits the maker off.
-    stores.g_NetCardParams[1].kind = 2;
-    stores.g_NetCardParams[1].name.Set("Odd adapter / Maker");
+    TNetCardTable netCards = stores.NetCardParams();
+    netCards[1].kind = 2;
+    netCards[1].name.Set("Odd adapter / Maker");
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::NetCards, netCards), StoreOutcome::Accepted);
     const CategoryView network = RenderCategory(Category::Network, stores);
     EXPECT_EQ(Labels(network), (std::vector<std::string>{"网卡", "制造商"}));
     EXPECT_EQ(ValueOf(network, "网卡"), "RTL8125 2.5GbE Controller");
     EXPECT_EQ(network.logos.size(), 2u);
 
     // Optical: a model code before the vendor name asks for no logo.
-    stores.g_OpticalParams[1].productName.Set("DVD-RW AD-7200S");
+    TOpticalTable drives = stores.OpticalParams();
+    drives[1].productName.Set("DVD-RW AD-7200S");
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::OpticalDrives, drives), StoreOutcome::Accepted);
     const CategoryView optical = RenderCategory(Category::Optical, stores);
     EXPECT_EQ(optical.logos.size(), 1u);
     EXPECT_EQ(ValueOf(optical, "刻录能力"), "DVD±R/CD-R");
@@ -173,12 +186,15 @@ TEST(CategoryRenderers, DeviceTablesFollowTheirRules) {
 TEST(CategoryRenderers, BatteryHealthAndOtherHardwareOfALaptop) {
     FilledStores laptop("laptop.json");
     HardwareStores& stores = laptop.Stores();
-    stores.g_BatteryParams.productName.Set(" UnKnown SMP UNKNOWN ");
+    TBatteryParams batteryParams = stores.BatteryParams();
+    batteryParams.productName.Set(" UnKnown SMP UNKNOWN ");
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::Battery, batteryParams), StoreOutcome::Accepted);
     const CategoryView battery = RenderCategory(Category::Battery, stores);
     EXPECT_EQ(ValueOf(battery, "产品"), "SMP");
     EXPECT_EQ(ValueOf(battery, "完全充电容量"), "50160 mWh");
     EXPECT_EQ(ValueOf(battery, "出厂设计容量"), "57000 mWh");
-    stores.g_BatteryParams.designCapacity = 0;
+    batteryParams.designCapacity = 0;
+    ASSERT_EQ(test::StoreRecord(stores, RecordType::Battery, batteryParams), StoreOutcome::Accepted);
     EXPECT_EQ(ValueOf(RenderCategory(Category::Battery, stores), "出厂设计容量"), "<none>");
 
     const CategoryView health = RenderCategory(Category::Health, stores);

@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "base/ByteOrder.h"
+#include "core/Clock.h"
 #include "monitor/AlarmSound.h"
 
 namespace tessel {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyTime = std::chrono::steady_clock;
 
 TEST(MemoryOptimisationTrigger, FiresAfterFiveMinutesOfHighLoadThenWaitsAgain) {
-    const Clock::time_point start{};
+    const SteadyTime::time_point start{};
     MemoryOptimisationTrigger trigger(start);
     const MemoryOptimisationSettings on{true, 75, true};
     const MemoryReadings high{80, 10};
@@ -41,21 +45,30 @@ TEST(MemoryOptimisationTrigger, HeldBackByItsSettingsAndTheLoads) {
         {"own percentage", {true, 50, true}, {51, 0}, true},
     };
     for (const Case& c : cases) {
-        MemoryOptimisationTrigger trigger(Clock::time_point{});
-        EXPECT_EQ(trigger.Next(Clock::time_point{} + 10min, c.readings, c.settings).optimise, c.optimise) << c.name;
+        MemoryOptimisationTrigger trigger(SteadyTime::time_point{});
+        EXPECT_EQ(trigger.Next(SteadyTime::time_point{} + 10min, c.readings, c.settings).optimise, c.optimise)
+            << c.name;
     }
 }
 
 TEST(MemoryOptimisationTrigger, TrimsOnTheSecondPassThenEveryTwelfth) {
-    MemoryOptimisationTrigger trigger(Clock::time_point{});
+    MemoryOptimisationTrigger trigger(SteadyTime::time_point{});
     std::vector<int> trimmed;
     for (int pass = 1; pass <= 30; ++pass) {
-        if (trigger.Next(Clock::time_point{}, {}, {}).trim) trimmed.push_back(pass);
+        if (trigger.Next(SteadyTime::time_point{}, {}, {}).trim) trimmed.push_back(pass);
     }
     EXPECT_EQ(trimmed, (std::vector<int>{2, 14, 26}));
 }
 
-// The thread itself: fast rounds, a clock the test moves, the main window a window of the test.
+// Waits (in real time, bounded) until the thread has run `count` passes in all.
+bool WaitForPasses(const TSensorThread& thread, int count) {
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (thread.Passes() < count && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    return thread.Passes() >= count;
+}
+
+// The thread itself, on a clock the test steps: a pass runs each time the clock has moved on by
+// its pause, and only then.
 TEST(TSensorThread, PostsTheOptimisationAndTrimsUntilTerminated) {
     platform::MessageLoop loop;
     std::vector<std::uint64_t> commands;
@@ -63,58 +76,66 @@ TEST(TSensorThread, PostsTheOptimisationAndTrimsUntilTerminated) {
         if (message.message == TSensorThread::kCommandMessage) commands.push_back(message.wParam);
         return std::int64_t{0};
     });
-    std::atomic<Clock::rep> now{0};
+    ManualClock clock;
     std::atomic<int> trims{0};
     TSensorThread::Context context;
     context.loop = &loop;
     context.mainWindow = window;
     context.trimWorkingSet = [&] { ++trims; };
-    context.now = [&] { return Clock::time_point(Clock::duration(now.load())); };
-    context.timing = {1ms, 1};
+    context.clock = &clock;
     TSensorThread thread(context);
     thread.SetSettings({true, 75, true});
     thread.SetReadings({90, 5});
     thread.Start();
     EXPECT_GE(trims.load(), 1) << "trimmed once at start";
+    ASSERT_TRUE(WaitForPasses(thread, 1));
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
+    EXPECT_EQ(thread.Passes(), 1) << "the next pass waits for its pause";
 
-    // Nothing before five minutes have passed on its clock.
-    const auto deadline = Clock::now() + 20s;
-    while (thread.Passes() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    // A pass every 4.9 s (49 rounds of 100 ms); nothing before five minutes of high load.
+    const auto pause = 4900ms;
+    int passes = 1;
+    for (; clock.Now() - Clock::TimePoint{} + pause < 300s; ++passes) {
+        clock.Advance(pause);
+        ASSERT_TRUE(WaitForPasses(thread, passes + 1));
+    }
     loop.Pump();
-    EXPECT_TRUE(commands.empty());
-
-    now = std::chrono::duration_cast<Clock::duration>(6min).count();
-    while (commands.empty() && Clock::now() < deadline) loop.PumpFor(5ms);
+    EXPECT_TRUE(commands.empty()) << "after " << passes << " passes";
+    EXPECT_GE(trims.load(), 2) << "trimmed again on the second pass";
+    clock.Advance(pause);
+    ASSERT_TRUE(WaitForPasses(thread, passes + 1));
+    loop.Pump();
     ASSERT_EQ(commands, std::vector<std::uint64_t>{TSensorThread::kMemoryOptimisationCommand});
-    EXPECT_GE(trims.load(), 2) << "and again on the second pass";
 
     // Suspended, it runs at most the pass under way; resumed, it goes on.
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
     thread.Suspend();
-    const int before = thread.Passes();
-    std::this_thread::sleep_for(50ms);
     const int suspended = thread.Passes();
-    EXPECT_LE(suspended, before + 1);
+    clock.Advance(pause);
+    clock.Advance(pause);
+    EXPECT_LE(thread.Passes(), suspended + 1);
     thread.Resume();
-    while (thread.Passes() == suspended && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    EXPECT_GT(thread.Passes(), suspended);
+    clock.Advance(pause);
+    EXPECT_TRUE(WaitForPasses(thread, suspended + 1));
     thread.Terminate();
     thread.WaitFor();
     loop.DestroyWindow(window);
 }
 
-TEST(TSensorThread, EndsPromptlyInTheMiddleOfItsSleep) {
+TEST(TSensorThread, EndsPromptlyInTheMiddleOfItsPause) {
     platform::MessageLoop loop;
+    ManualClock clock;
     TSensorThread::Context context;
     context.loop = &loop;
     context.trimWorkingSet = [] {};
-    context.timing = {std::chrono::hours(1), 49};  // it would sleep for two days
+    context.clock = &clock;
     TSensorThread thread(context);
     thread.Start();
-    const auto deadline = Clock::now() + 20s;
-    while (thread.Passes() < 1 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
     thread.Terminate();
-    thread.WaitFor();  // returns: the sleep ends with the termination
+    thread.WaitFor();  // returns: the pause ends with the termination, though the clock stood still
     EXPECT_EQ(thread.Passes(), 1);
+    EXPECT_EQ(clock.Waiters(), 0U);
 }
 
 TEST(AlarmSound, IsAPlayableWaveWithSound) {

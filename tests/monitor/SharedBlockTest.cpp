@@ -13,6 +13,14 @@ namespace {
 
 namespace L = GlobalDataLayout;
 
+// A snapshot whose loads are new and whose sensors say nothing yet.
+SensorSnapshot LoadsOf(std::int32_t cpuUsage, std::int32_t memoryLoad) {
+    SensorSnapshot snapshot;
+    snapshot.cpuUsage = cpuUsage;
+    snapshot.memoryLoad = memoryLoad;
+    return snapshot;
+}
+
 struct Posted {
     std::int32_t window;
     std::uint32_t message;
@@ -58,13 +66,16 @@ TEST_F(SharedBlockTest, InitFillsTheOwnedFieldsAndReleaseWithdrawsTheWindow) {
         EXPECT_EQ(m_bytes[1875], 0xAB);
         EXPECT_EQ(m_bytes[198740], 0xAB);
 
-        block.PublishSensorValues({.cpuTemperature = 91,
-                                   .graphicsTemperature = 60,
-                                   .diskTemperature = 41,
-                                   .boardTemperature = -1,
-                                   .batteryTemperature = 33,
-                                   .memoryLoad = 47,
-                                   .cpuUsage = 12});
+        SensorSnapshot snapshot;
+        snapshot.history.push_front({.cpuTemperature = 91,
+                                     .graphicsTemperature = 60,
+                                     .diskTemperature = 41,
+                                     .boardTemperature = -1,
+                                     .batteryTemperature = 33,
+                                     .cpuFan = 1200});
+        snapshot.memoryLoad = 47;
+        snapshot.cpuUsage = 12;
+        block.PublishSnapshot(snapshot, SensorUpdate::Sample);
         EXPECT_EQ(Int(40), 91);
         EXPECT_EQ(Int(44), 60);
         EXPECT_EQ(Int(48), 41);
@@ -72,6 +83,12 @@ TEST_F(SharedBlockTest, InitFillsTheOwnedFieldsAndReleaseWithdrawsTheWindow) {
         EXPECT_EQ(Int(199008), 33);
         EXPECT_EQ(Int(60), 47);
         EXPECT_EQ(Int(64), 12);
+        // A load update between samples leaves the temperatures as the sample wrote them.
+        block.PublishSnapshot(LoadsOf(55, 66), SensorUpdate::Load);
+        EXPECT_EQ(Int(40), 91);
+        EXPECT_EQ(Int(199008), 33);
+        EXPECT_EQ(Int(60), 66);
+        EXPECT_EQ(Int(64), 55);
         block.SetTaskbarSensorKind(2);
         block.SetMinimizedToTray(true);
         EXPECT_EQ(m_bytes[68], 2);
@@ -102,7 +119,7 @@ TEST_F(SharedBlockTest, CompanionWindowsAreToldOnlyWhenTheyAreSet) {
     block.InitSharedBlock(5, 1, {80, 85, 55, 75, 0});
     std::memset(&m_bytes[L::kBandWindow], 0, 4);
     std::memset(&m_bytes[L::kMonitorWindow], 0, 4);
-    block.PublishLoad(10, 20);
+    block.PublishSnapshot(LoadsOf(10, 20), SensorUpdate::Load);
     block.NotifyBandSensorChanged();
     block.ShowBalloonOnBand(3, "标题", "内容");
     EXPECT_TRUE(m_posted.empty());
@@ -111,7 +128,7 @@ TEST_F(SharedBlockTest, CompanionWindowsAreToldOnlyWhenTheyAreSet) {
     const std::int32_t band = 0x111, monitor = 0x222;
     std::memcpy(&m_bytes[L::kBandWindow], &band, 4);
     std::memcpy(&m_bytes[L::kMonitorWindow], &monitor, 4);
-    block.PublishLoad(10, 20);
+    block.PublishSnapshot(LoadsOf(10, 20), SensorUpdate::Load);
     block.NotifyBandSensorChanged();
     block.ShowBalloonOnBand(3, "标题", "内容");
     ASSERT_EQ(m_posted.size(), 3u);

@@ -33,8 +33,7 @@ class TFrameTemperatureGui : public test::QtApplicationSuite {
 protected:
     void SetUp() override {
         // The warning thresholds the options code loads: CPU 80, graphics 85, disk 55, board 75.
-        const std::int32_t thresholds[] = {80, 85, 55, 75};
-        for (std::size_t i = 0; i < 4; ++i) m_stores.g_SensorStats[i].threshold = thresholds[i];
+        m_stores.SetThresholds({80, 85, 55, 75});
     }
 
     // The hot machine's detection, then `count` samples of it: the temperatures climb one degree
@@ -184,9 +183,12 @@ TEST_F(TFrameTemperatureGui, LoadsBetweenSamplesRedrawTheGaugesAlone) {
     const qint64 chart = page.ChartPicture().cacheKey();
 
     // A load update changes the loads only, then asks for the refresh.
-    m_stores.g_CpuUsage = 37;
-    m_stores.g_MemoryLoad = 12;
-    m_loop.PostMessage(page.Handle(), kPageRefreshMessage);
+    m_stores.SetLoadUpdatesWanted(true);
+    LoadUpdate loads{};
+    loads.cpuUsage = 37;
+    loads.memoryLoad = 12;
+    ASSERT_EQ(m_stores.StoreHardwareRecord(static_cast<std::int32_t>(RecordType::LoadUpdate), StructBytes(loads)),
+              StoreOutcome::Accepted);
     m_loop.Pump();
     EXPECT_EQ(gauges[0]->Gauge(), CpuLoadGauge(37));
     EXPECT_EQ(gauges[1]->Gauge(), MemoryLoadGauge(12, 32768));
@@ -202,8 +204,12 @@ TEST_F(TFrameTemperatureGui, LoadsBetweenSamplesRedrawTheGaugesAlone) {
 TEST_F(TFrameTemperatureGui, WithoutSensorsOnlyTheBackgroundShows) {
     // No sensor at all when the page opens: neither chart lines, legend nor legend button, even
     // with a history.
-    m_stores.g_SensorValues = {-1, -1, -1, -1, -1};
-    m_stores.g_SensorHistory.push_front({50, 50, 50, 50, 0, 1000});
+    SensorSample none{};
+    none.cpuTemperature = none.graphicsTemperature = none.diskTemperature = none.boardTemperature = -1;
+    none.cpuFan = -1;
+    ASSERT_EQ(m_stores.StoreHardwareRecord(static_cast<std::int32_t>(RecordType::SensorSample), StructBytes(none)),
+              StoreOutcome::Accepted);
+    ASSERT_EQ(m_stores.Snapshot()->history.size(), 1U);
     {
         TFrameTemperature page(Context());
         EXPECT_TRUE(page.ChartLines().empty());
@@ -215,9 +221,10 @@ TEST_F(TFrameTemperatureGui, WithoutSensorsOnlyTheBackgroundShows) {
     }
 
     // Before the first sample the temperatures read 0: panels stand, but no series is drawn.
-    m_stores.g_SensorValues = {0, 0, 0, 0, -1};
-    m_stores.g_SensorHistory.clear();
-    TFrameTemperature page(Context());
+    HardwareStores fresh(m_loop);
+    TFrameTemperature::Context context = Context();
+    context.stores = &fresh;
+    TFrameTemperature page(std::move(context));
     EXPECT_EQ(page.Panels(), (PanelVisibility{true, true, true, true, false, false}));
     EXPECT_TRUE(page.ChartLines().empty());
     EXPECT_EQ(page.ChartPicture(), TemperatureChartBackground());

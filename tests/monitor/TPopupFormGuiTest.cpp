@@ -27,9 +27,31 @@ class TPopupFormGui : public test::QtApplicationSuite {
 protected:
     void SetUp() override {
         m_state.detectionComplete = true;
-        const std::int32_t thresholds[] = {80, 85, 55, 75};
-        for (std::size_t i = 0; i < 4; ++i) m_stores.g_SensorStats[i].threshold = thresholds[i];
-        m_stores.g_SensorValues = {96, 88, 40, 50, 2600};
+        m_stores.SetThresholds({80, 85, 55, 75});
+        SetCpu(96);
+    }
+
+    // A sample with the CPU at `cpu` and the other parts as they stay throughout.
+    void SetCpu(std::int32_t cpu) {
+        SensorSample sample{};
+        sample.cpuTemperature = cpu;
+        sample.graphicsTemperature = 88;
+        sample.diskTemperature = 40;
+        sample.boardTemperature = 50;
+        sample.cpuFan = 2600;
+        ASSERT_EQ(
+            m_stores.StoreHardwareRecord(static_cast<std::int32_t>(RecordType::SensorSample), StructBytes(sample)),
+            StoreOutcome::Accepted);
+    }
+
+    // The warning policy decides as the program session does, then the notifier shows the pop-up.
+    bool Raise(TPopupNotifier& notifier, WarningSensor sensor) {
+        SettingsStore settings(SettingsIn(Settings()));
+        const auto request = m_warnings.Raise(sensor, ReadWarningConditions(
+                                                          settings, [this] { return m_fullScreen; }, m_powerMode));
+        if (!request) return false;
+        notifier.ShowNotification(*request);
+        return true;
     }
 
     TPopupNotifier::Context Context() {
@@ -37,9 +59,9 @@ protected:
         context.state = &m_state;
         context.loop = &m_loop;
         context.stores = &m_stores;
+        context.warnings = &m_warnings;
         context.settings.settingsFile = Settings();
         context.workArea = [] { return platform::ScreenRect{0, 0, 1280, 800}; };
-        context.fullScreenActive = [this] { return m_fullScreen; };
         context.powerSavingMode = [this] { return m_powerMode; };
         context.enableSmartCooling = [this] { m_powerMode = 2; };
         context.usagePing = [this](const std::string& event) { m_pings.push_back(event); };
@@ -69,6 +91,7 @@ protected:
     test::TempDir m_folder;
     platform::MessageLoop m_loop;
     HardwareStores m_stores{m_loop};
+    TemperatureWarnings m_warnings{true};
     GlobalState m_state;
     bool m_fullScreen = false;
     int m_powerMode = 0;
@@ -80,7 +103,7 @@ protected:
 TEST_F(TPopupFormGui, CpuWarningSlidesInRefreshesAndHidesWhenCool) {
     TPopupNotifier notifier(Context());
     TPopupForm& cpu = notifier.Popup(0);
-    ASSERT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Cpu));
+    ASSERT_TRUE(Raise(notifier, WarningSensor::Cpu));
     EXPECT_TRUE(cpu.isVisible());
     EXPECT_TRUE(m_state.popupInUse[0]);
     EXPECT_EQ(m_sounds, std::vector<std::string>{""}) << "the program's own alarm";
@@ -95,26 +118,26 @@ TEST_F(TPopupFormGui, CpuWarningSlidesInRefreshesAndHidesWhenCool) {
     Save(cpu, "popup-cpu.png");
 
     // Raised again while on screen: only a refresh, with the new value.
-    m_stores.g_SensorValues[0] = 97;
-    ASSERT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Cpu));
+    SetCpu(97);
+    ASSERT_TRUE(Raise(notifier, WarningSensor::Cpu));
     EXPECT_EQ(m_sounds.size(), 1U);
     m_loop.Pump();
     EXPECT_EQ(cpu.ValueText(), QString::fromUtf8("当前的CPU温度是 97 摄氏度！"));
 
     // At the threshold it stays; one degree below it hides and frees the slot.
-    m_stores.g_SensorValues[0] = 80;
+    SetCpu(80);
     m_loop.PostMessage(cpu.Handle(), kPopupRefreshMessage);
     m_loop.Pump();
     EXPECT_TRUE(cpu.isVisible());
-    m_stores.g_SensorValues[0] = 79;
+    SetCpu(79);
     m_loop.PostMessage(cpu.Handle(), kPopupRefreshMessage);
     m_loop.Pump();
     EXPECT_FALSE(cpu.isVisible());
     EXPECT_FALSE(m_state.popupInUse[0]);
 
     // Dropping back is not closing: the sensor may warn again.
-    m_stores.g_SensorValues[0] = 90;
-    EXPECT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Cpu));
+    SetCpu(90);
+    EXPECT_TRUE(Raise(notifier, WarningSensor::Cpu));
     EXPECT_TRUE(cpu.isVisible());
 }
 
@@ -122,8 +145,8 @@ TEST_F(TPopupFormGui, ClosedCpuWarningStaysSilentGraphicsStillWarns) {
     TPopupNotifier notifier(Context());
     TPopupForm& cpu = notifier.Popup(0);
     TPopupForm& graphics = notifier.Popup(1);
-    ASSERT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Cpu));
-    ASSERT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Graphics));
+    ASSERT_TRUE(Raise(notifier, WarningSensor::Cpu));
+    ASSERT_TRUE(Raise(notifier, WarningSensor::Graphics));
     // The second stands above the first.
     EXPECT_EQ(graphics.Slot(), 1);
     EXPECT_EQ(graphics.TargetTop(), 800 - 130 * 2 - 2);
@@ -131,10 +154,10 @@ TEST_F(TPopupFormGui, ClosedCpuWarningStaysSilentGraphicsStillWarns) {
     emit cpu.findChild<TLinkLabel*>("btnClose")->clicked();
     EXPECT_FALSE(cpu.isVisible());
     EXPECT_FALSE(m_state.popupInUse[0]);
-    EXPECT_TRUE(notifier.Warnings().Silenced(WarningSensor::Cpu));
-    EXPECT_FALSE(notifier.RaiseTemperatureWarning(WarningSensor::Cpu));
+    EXPECT_TRUE(m_warnings.Silenced(WarningSensor::Cpu));
+    EXPECT_FALSE(Raise(notifier, WarningSensor::Cpu));
     EXPECT_FALSE(cpu.isVisible());
-    EXPECT_TRUE(notifier.Warnings().TakeWarningRaised()) << "still counted as raised";
+    EXPECT_TRUE(m_warnings.TakeWarningRaised()) << "still counted as raised";
 
     EXPECT_TRUE(graphics.isVisible());
     m_loop.PostMessage(graphics.Handle(), kPopupRefreshMessage);
@@ -143,7 +166,7 @@ TEST_F(TPopupFormGui, ClosedCpuWarningStaysSilentGraphicsStillWarns) {
 
     // "以后不再提示" silences the same way.
     emit graphics.findChild<TLinkLabel*>("lblNoMore")->clicked();
-    EXPECT_FALSE(notifier.RaiseTemperatureWarning(WarningSensor::Graphics));
+    EXPECT_FALSE(Raise(notifier, WarningSensor::Graphics));
 }
 
 TEST_F(TPopupFormGui, HeldBackBySettingsTheScreenAndModalDialogs) {
@@ -154,16 +177,16 @@ TEST_F(TPopupFormGui, HeldBackBySettingsTheScreenAndModalDialogs) {
     }
     TPopupNotifier notifier(Context());
     m_fullScreen = true;
-    EXPECT_FALSE(notifier.RaiseTemperatureWarning(WarningSensor::Board));
+    EXPECT_FALSE(Raise(notifier, WarningSensor::Board));
     EXPECT_FALSE(notifier.Popup(3).isVisible());
     m_fullScreen = false;
-    EXPECT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Board));
+    EXPECT_TRUE(Raise(notifier, WarningSensor::Board));
     EXPECT_TRUE(notifier.Popup(3).isVisible());
     EXPECT_TRUE(m_sounds.empty()) << "sound is off";
 
     // A modal dialog hides every pop-up instead of showing one.
     m_state.modalDialog = true;
-    EXPECT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Disk));
+    EXPECT_TRUE(Raise(notifier, WarningSensor::Disk));
     EXPECT_FALSE(notifier.Popup(2).isVisible());
     EXPECT_FALSE(notifier.Popup(3).isVisible());
     EXPECT_FALSE(m_state.popupInUse[0]);
@@ -176,8 +199,8 @@ TEST_F(TPopupFormGui, LinksOfTheWarning) {
     }
     test::WriteFile(m_folder / "alarm.wav", "RIFF");
     TPopupNotifier notifier(Context());
-    ASSERT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Board));
-    ASSERT_TRUE(notifier.RaiseTemperatureWarning(WarningSensor::Disk));
+    ASSERT_TRUE(Raise(notifier, WarningSensor::Board));
+    ASSERT_TRUE(Raise(notifier, WarningSensor::Disk));
     EXPECT_EQ(m_sounds,
               (std::vector<std::string>{(m_folder / "alarm.wav").string(), (m_folder / "alarm.wav").string()}));
     TPopupForm& board = notifier.Popup(3);

@@ -95,23 +95,50 @@ TEST(TemperatureChart, SeriesFollowTheCurrentValuesAndTheBoardOrBatteryMode) {
 
 TEST(TemperatureChart, EmptyHistoryDrawsNothing) {
     EXPECT_TRUE(ComputeChartLines({}, {50, 50, 50, 50, 1000}, BoardOrBatteryMode::Board).empty());
+    SensorSnapshot snapshot;
+    snapshot.values = {50, 50, 50, 50, 1000};
+    snapshot.boardOrBatteryMode = BoardOrBatteryMode::Board;
+    EXPECT_TRUE(ComputeChartLines(snapshot).empty());
 }
 
-class TemperatureLegend : public ::testing::Test {
-protected:
-    platform::MessageLoop m_loop;
-    HardwareStores m_stores{m_loop};
-};
+// A snapshot is drawn from its own history, values and mode: the shared fourth value is the
+// board's line or the battery's as the snapshot says.
+TEST(TemperatureChart, SnapshotLinesFollowItsMode) {
+    SensorHistorySample sample;
+    sample.boardTemperature = 90;
+    sample.batteryTemperature = 30;
+    SensorSnapshot snapshot;
+    snapshot.history = History(2, sample);
+    snapshot.values = {0, 0, 0, 90, -1};
+    snapshot.boardOrBatteryMode = BoardOrBatteryMode::Board;
+    auto lines = ComputeChartLines(snapshot);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].series, ChartSeries::Board);
+    EXPECT_EQ(lines[0].points, (std::vector<ChartPoint>{{484, 52}, {477, 52}}));
 
-TEST_F(TemperatureLegend, RowsCarryTheRunStatisticsOfTheirSeries) {
-    m_stores.g_SensorValues = {31, 0, 40, 35, 1500};
-    m_stores.g_BoardOrBatteryMode = BoardOrBatteryMode::Board;
-    m_stores.g_SensorStats[0] = {.sum = 30 + 31 + 31, .count = 3, .maximum = 31, .minimum = 30};
-    m_stores.g_SensorStats[2] = {.sum = 81, .count = 2, .maximum = 41, .minimum = 40};  // 40.5 rounds up
-    m_stores.g_SensorStats[3] = {.sum = 70, .count = 2, .maximum = 36, .minimum = 34};
-    m_stores.g_SensorStats[4] = {.sum = 3000, .count = 2, .maximum = 1600, .minimum = 1400};
+    snapshot.values = {0, 0, 0, 30, -1};
+    snapshot.boardOrBatteryMode = BoardOrBatteryMode::Battery;
+    lines = ComputeChartLines(snapshot);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].series, ChartSeries::Battery);
+    EXPECT_EQ(lines[0].points, (std::vector<ChartPoint>{{484, 152}, {477, 152}}));
+}
 
-    const auto rows = BuildLegendRows(m_stores);
+// Sensors with statistics of a run: CPU, disk, board and fan read; graphics has none.
+SensorSnapshot LegendSnapshot() {
+    SensorSnapshot snapshot;
+    snapshot.values = {31, 0, 40, 35, 1500};
+    snapshot.boardOrBatteryMode = BoardOrBatteryMode::Board;
+    snapshot.stats[0] = {.sum = 30 + 31 + 31, .count = 3, .maximum = 31, .minimum = 30};
+    snapshot.stats[2] = {.sum = 81, .count = 2, .maximum = 41, .minimum = 40};  // 40.5 rounds up
+    snapshot.stats[3] = {.sum = 70, .count = 2, .maximum = 36, .minimum = 34};
+    snapshot.stats[4] = {.sum = 3000, .count = 2, .maximum = 1600, .minimum = 1400};
+    return snapshot;
+}
+
+TEST(TemperatureLegend, RowsCarryTheRunStatisticsOfTheirSeries) {
+    SensorSnapshot snapshot = LegendSnapshot();
+    const auto rows = BuildLegendRows(snapshot);
     ASSERT_EQ(rows.size(), 4U);
     EXPECT_EQ(rows[0].caption, "CPU温度:");
     EXPECT_EQ(rows[0].picture, "TEMPERATURE_LEGEND_CPU");
@@ -127,12 +154,31 @@ TEST_F(TemperatureLegend, RowsCarryTheRunStatisticsOfTheirSeries) {
     EXPECT_EQ(rows[3].maximum, "最高:1600转/分");
 
     // In battery mode the fourth row is the battery's, with the board's statistics slot.
-    m_stores.g_BoardOrBatteryMode = BoardOrBatteryMode::Battery;
-    const auto batteryRows = BuildLegendRows(m_stores);
+    snapshot.boardOrBatteryMode = BoardOrBatteryMode::Battery;
+    const auto batteryRows = BuildLegendRows(snapshot);
     ASSERT_EQ(batteryRows.size(), 4U);
     EXPECT_EQ(batteryRows[2].caption, "电池温度:");
     EXPECT_EQ(batteryRows[2].picture, "TEMPERATURE_LEGEND_MOTHERBOARD");
     EXPECT_EQ(batteryRows[2].maximum, "最高:36℃");
+}
+
+// The page keeps its rows while the sensors settle: the rows it asks for come back in its order,
+// with the numbers of this snapshot, even for a series without a current value.
+TEST(TemperatureLegend, RowsOfChosenSeriesTakeTheSnapshotsNumbers) {
+    SensorSnapshot snapshot = LegendSnapshot();
+    const ChartSeries chosen[] = {ChartSeries::Fan, ChartSeries::Graphics, ChartSeries::Cpu};
+    auto rows = LegendRowsOf(snapshot, chosen);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].series, ChartSeries::Fan);
+    EXPECT_EQ(rows[0].minimum, "最低:1400转/分");
+    EXPECT_EQ(rows[1].series, ChartSeries::Graphics);
+    EXPECT_EQ(rows[1].average, "平均:0℃") << "no values yet";
+    EXPECT_EQ(rows[2].maximum, "最高:31℃");
+
+    snapshot.stats[0] = {.sum = 92 + 60, .count = 4, .maximum = 60, .minimum = 30};
+    rows = LegendRowsOf(snapshot, chosen);
+    EXPECT_EQ(rows[2].maximum, "最高:60℃");
+    EXPECT_EQ(rows[2].average, "平均:38℃");
 }
 
 TEST(TemperatureLegendAverage, RoundsToTheNearestAndIsZeroWithoutValues) {

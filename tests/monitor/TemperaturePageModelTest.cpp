@@ -56,6 +56,35 @@ TEST(TemperatureStatus, SentenceNamesOneSensorOrSaysThereAreSeveral) {
     }
 }
 
+// The page reads a snapshot with the snapshot's own thresholds and judges it as the warnings do:
+// a label reads abnormal exactly for the sensors the snapshot finds hot.
+TEST(TemperatureStatus, AgreesWithTheSnapshotsHotSensors) {
+    struct Case {
+        Values values;
+        BoardOrBatteryMode mode;
+        StatusThresholds thresholds;
+    };
+    const Case cases[] = {
+        {{96, 88, 62, 80, 2650}, BoardOrBatteryMode::Board, kDefaults},
+        {{80, 85, 55, 75, -1}, BoardOrBatteryMode::Board, kDefaults},
+        {{40, 40, 40, 99, -1}, BoardOrBatteryMode::Battery, kDefaults},
+        {{0, -3, 30, 1, -1}, BoardOrBatteryMode::Board, {-1, -5, 0, 0}},
+        {{61, 50, 41, 36, 900}, BoardOrBatteryMode::Board, {60, 50, 40, 35}},
+    };
+    for (const Case& c : cases) {
+        SensorSnapshot snapshot;
+        snapshot.values = c.values;
+        snapshot.boardOrBatteryMode = c.mode;
+        snapshot.thresholds = c.thresholds;
+        const auto status = BuildTemperatureStatus(snapshot.values, snapshot.boardOrBatteryMode, snapshot.thresholds);
+        EXPECT_EQ(static_cast<std::size_t>(status.abnormalCount), snapshot.HotSensors().size());
+        for (std::size_t i = 0; i < kWarningSensorCount; ++i) {
+            const bool hot = snapshot.IsHot(static_cast<WarningSensor>(i));
+            EXPECT_EQ(status.labels[i].text, hot ? "异常" : "正常") << i;
+        }
+    }
+}
+
 TEST(SensorPanels, ShownByTheirValuesAndTheBoardOrBatteryMode) {
     using P = PanelVisibility;
     // At creation -1 hides a panel, 0 does not.

@@ -65,7 +65,7 @@ TEST_F(HttpsTest, ClientTrustsTheNamedAuthorityOnly) {
 
 TEST_F(HttpsTest, DownloaderFetchesSegmentsOverHttps) {
     platform::MessageLoop loop;
-    ManualHttpClock pausesPass(true);
+    ManualClock pausesPass(true);
     test::TempDir dir;
     for (const bool trusted : {true, false}) {
         HttpRequestOptions options;

@@ -29,7 +29,7 @@ protected:
     };
 
     // A manager for `url` writing into a fresh file.
-    std::unique_ptr<THTTPThreadManager> Manager(const std::string& url, int threads, HttpClock& clock,
+    std::unique_ptr<THTTPThreadManager> Manager(const std::string& url, int threads, Clock& clock,
                                                 HttpRequestOptions options = {}) {
         auto manager = std::make_unique<THTTPThreadManager>(m_loop, clock);
         manager->SetURL(url);
@@ -74,7 +74,7 @@ protected:
     std::filesystem::path m_target = m_dir / "file.jc";
     platform::MessageLoop m_loop;
     std::thread::id m_loopThread = std::this_thread::get_id();
-    ManualHttpClock m_pausesPass{true};
+    ManualClock m_pausesPass{true};
     Outcome m_outcome;
 };
 
@@ -305,7 +305,7 @@ TEST_F(DownloadTest, CompressedFileIsSavedAsSent) {
 }
 
 TEST_F(DownloadTest, StallPastTheTimeoutIsRetriedFromWhereItStopped) {
-    ManualHttpClock clock;
+    ManualClock clock;
     LoopbackHttpServer* self = nullptr;
     LoopbackHttpServer server([&](const RawRequest& request, ServerConnection& connection) {
         test::ServeOptions options;
@@ -387,7 +387,7 @@ TEST_F(DownloadTest, StopDuringTheBodyEndsWithoutCompletion) {
         test::ServeContent(request, connection, kFile, options);
     });
     self = &server;
-    ManualHttpClock clock;  // only the stop can end it
+    ManualClock clock;  // only the stop can end it
     auto manager = Manager(server.Url("/file.bin"), 1, clock);
     manager->Start();
     ASSERT_TRUE(server.WaitForNote("stalled"));
@@ -402,7 +402,7 @@ TEST_F(DownloadTest, StopDuringTheBodyEndsWithoutCompletion) {
 TEST_F(DownloadTest, StopDuringThePauseBetweenAttemptsEndsWithoutCompletion) {
     LoopbackHttpServer server(
         [](const RawRequest&, ServerConnection& connection) { test::ServeStatus(connection, 503, "Busy", ""); });
-    ManualHttpClock clock;
+    ManualClock clock;
     auto manager = Manager(server.Url("/file.bin"), 1, clock);
     manager->Start();
     ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
@@ -444,7 +444,7 @@ TEST_F(DownloadTest, ProgressFiguresRunOnTheClock) {
     LoopbackHttpServer server([](const RawRequest& request, ServerConnection& connection) {
         test::ServeContent(request, connection, kFile);
     });
-    ManualHttpClock clock;
+    ManualClock clock;
     auto manager = Manager(server.Url("/file.bin"), 1, clock);
     EXPECT_DOUBLE_EQ(manager->Percent(), 0.0);
     EXPECT_EQ(Download(*manager).code, 200);

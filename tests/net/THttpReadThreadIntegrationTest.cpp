@@ -61,7 +61,7 @@ protected:
 
     // Runs a reader for `url` to its end and returns what OnDone saw.
     Done Read(const std::string& url, HttpRequestOptions options = THttpReadThread::ReaderOptions(),
-              HttpClock& clock = DefaultHttpClock()) {
+              Clock& clock = DefaultClock()) {
         Done done;
         std::promise<void> finished;
         {
@@ -128,7 +128,7 @@ TEST_F(ReadThreadTest, FailuresStillEndInOneOnDone) {
 }
 
 TEST_F(ReadThreadTest, StallPastTheTimeoutEndsWithWhatArrived) {
-    ManualHttpClock clock;
+    ManualClock clock;
     std::promise<void> finished;
     THttpReadThread reader(THttpReadThread::ReaderOptions(), clock);
     reader.SetURL(m_server->Url("/slow"));
@@ -147,7 +147,7 @@ TEST_F(ReadThreadTest, StallPastTheTimeoutEndsWithWhatArrived) {
 }
 
 TEST_F(ReadThreadTest, CancelEndsTheReaderWithoutOnDone) {
-    ManualHttpClock clock;
+    ManualClock clock;
     int calls = 0;
     {
         THttpReadThread reader(THttpReadThread::ReaderOptions(), clock);
@@ -180,7 +180,7 @@ TEST_F(ReadThreadTest, ProxySettingCarriesTheCredentialsToTheProxyOnly) {
 }
 
 TEST_F(ReadThreadTest, OwnerKeepsReadersUntilTheyFinishAndJoinsTheRest) {
-    ManualHttpClock clock;
+    ManualClock clock;
     std::atomic<int> calls{0};
     {
         HttpReadThreadOwner owner;

@@ -206,7 +206,7 @@ TEST_F(TWinHTTPLibTest, RedirectFollowedOrNot) {
 
 TEST_F(TWinHTTPLibTest, ProgressCountsTheBodyWithoutDividingByZero) {
     // The clock stands still: no time passes during the body, so the speed must stay 0.
-    ManualHttpClock clock;
+    ManualClock clock;
     TWinHTTPLib http(clock);
     std::vector<int> percents;
     std::vector<double> speeds;
@@ -232,7 +232,7 @@ TEST_F(TWinHTTPLibTest, ProgressCountsTheBodyWithoutDividingByZero) {
 }
 
 TEST_F(TWinHTTPLibTest, SpeedIsKilobytesPerElapsedSecond) {
-    ManualHttpClock clock;
+    ManualClock clock;
     TWinHTTPLib http(clock);
     struct Report {
         std::size_t received;
@@ -271,7 +271,7 @@ TEST_F(TWinHTTPLibTest, CookiesReplacedRefusedAndSentOnlyToTheirDomain) {
 }
 
 TEST_F(TWinHTTPLibTest, StallPastTheReceiveTimeoutFails) {
-    ManualHttpClock clock;
+    ManualClock clock;
     TWinHTTPLib http(clock);
     http.SetReceiveTimeout(2000);
     auto firstPiece = ReportFirstPiece(http);
@@ -286,7 +286,7 @@ TEST_F(TWinHTTPLibTest, StallPastTheReceiveTimeoutFails) {
 }
 
 TEST_F(TWinHTTPLibTest, CancelDuringTheBodyEndsTheCallAtOnce) {
-    ManualHttpClock clock;  // no time-out can end it: only the cancel
+    ManualClock clock;  // no time-out can end it: only the cancel
     TWinHTTPLib http(clock);
     auto firstPiece = ReportFirstPiece(http);
     auto result = std::async(std::launch::async, [&] { return http.Request(m_server->Url("/slow")); });
@@ -312,7 +312,7 @@ TEST_F(TWinHTTPLibTest, RefusedPortCutOffBodyAndOtherSchemesFail) {
 TEST_F(TWinHTTPLibTest, UserProxyFromTheEnvironmentWithLocalBypass) {
     test::LoopbackProxy proxy(test::kProxyAuthorization);
     const std::string proxyUrl = "http://user:secret@127.0.0.1:" + std::to_string(proxy.Port());
-    TWinHTTPLib http(DefaultHttpClock(), [&](const std::string& name) -> std::optional<std::string> {
+    TWinHTTPLib http(DefaultClock(), [&](const std::string& name) -> std::optional<std::string> {
         if (name == "http_proxy") return proxyUrl;
         return std::nullopt;
     });

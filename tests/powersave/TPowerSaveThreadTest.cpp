@@ -6,6 +6,7 @@
 
 #include "FakePowerSaveLibrary.h"
 #include "service/HardwareStores.h"
+#include "support/RecordBytes.h"
 
 namespace tessel {
 namespace {
@@ -246,20 +247,35 @@ TEST_F(ThreadTest, TheRunningLoopEndsWhenItsOwnerGoes) {
 TEST(CoolingReadingsTest, ComeFromTheSensorStoresAndTheSummary) {
     platform::MessageLoop loop;
     HardwareStores stores(loop);
-    stores.g_SensorValues[SensorIndex::CpuTemperature] = 71;
-    stores.g_SensorValues[SensorIndex::GraphicsTemperature] = 66;
-    stores.g_SensorStats[SensorIndex::CpuTemperature].threshold = 80;
-    stores.g_SensorStats[SensorIndex::GraphicsTemperature].overThreshold = 9;
+    stores.SetThresholds({80, 60, 55, 75});
+    // Nine samples with the graphics at or above its threshold, two of them with a hot processor;
+    // the latest reads 71 and 66.
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_EQ(test::StoreSample(stores, {.cpu = i < 2 ? 85 : 71, .graphics = i < 8 ? 60 : 66}),
+                  StoreOutcome::Accepted);
+    }
     const char* names[][2] = {{"ATI Radeon HD 4850", "1"}, {"AMD Radeon RX 580", "0"}, {"Radeon (ATI)", "0"}};
     for (const auto& name : names) {
-        stores.g_SummaryParams.graphicsCard.Set(name[0]);
+        TSummaryParams summary{};
+        summary.graphicsCard.Set(name[0]);
+        ASSERT_EQ(test::StoreRecord(stores, RecordType::Summary, summary), StoreOutcome::Accepted);
         const CoolingReadings readings = CoolingReadingsFrom(stores);
         EXPECT_EQ(readings.atiGraphics, name[1][0] == '1') << name[0];
         EXPECT_EQ(readings.cpuTemperature, 71);
         EXPECT_EQ(readings.graphicsTemperature, 66);
         EXPECT_EQ(readings.cpuThreshold, 80);
+        EXPECT_EQ(readings.graphicsThreshold, 60);
+        EXPECT_EQ(readings.cpuOverThreshold, 2);
         EXPECT_EQ(readings.graphicsOverThreshold, 9);
     }
+
+    // The readings follow the latest sample.
+    ASSERT_EQ(test::StoreSample(stores, {.cpu = 90, .graphics = 40}), StoreOutcome::Accepted);
+    const CoolingReadings later = CoolingReadingsFrom(stores);
+    EXPECT_EQ(later.cpuTemperature, 90);
+    EXPECT_EQ(later.graphicsTemperature, 40);
+    EXPECT_EQ(later.cpuOverThreshold, 3);
+    EXPECT_EQ(later.graphicsOverThreshold, 9);
 }
 
 }  // namespace

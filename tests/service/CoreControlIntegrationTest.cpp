@@ -142,8 +142,8 @@ TEST_F(CoreControlIntegrationTest, StartsTheServiceAndBringsTheDetectionIntoTheS
     ASSERT_TRUE(PumpUntilReport(255));
     EXPECT_EQ(m_services.size(), 1u) << "the controller started the service";
     EXPECT_EQ(Types(), Detection());
-    EXPECT_EQ(m_stores.g_CpuParams.name.Text(), "Replay CPU");
-    ASSERT_EQ(m_stores.g_PciDeviceList.size(), 1u);
+    EXPECT_EQ(m_stores.CpuParams().name.Text(), "Replay CPU");
+    ASSERT_EQ(m_stores.PciDeviceList().size(), 1u);
     EXPECT_TRUE(PumpUntil([&] { return controller.CurrentState() == TCoreControlThread::State::Idle; }));
 
     // Disk health from another thread goes straight to the pipe.

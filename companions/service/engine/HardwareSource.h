@@ -7,8 +7,8 @@
 
 namespace tessel::service {
 
-/// One record of a detection and the pause before it (replay scripts spread a detection over
-/// time so the program's progress window can be watched; the real probe sends without pauses).
+/// One record of a detection, as the source produced it. The pacing between records is the
+/// engine's (its step delay), not the source's.
 struct DetectionRecord {
     std::int32_t type = 0;
     std::vector<std::uint8_t> bytes;

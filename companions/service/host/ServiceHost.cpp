@@ -67,15 +67,12 @@ struct ServiceHost::ConnectionEvent final : platform::MessageParameter {
 };
 
 ServiceHost::ServiceHost(HardwareSource& source, HostOptions options)
-    : m_source(source), m_options(options), m_startedAt(std::chrono::steady_clock::now()) {}
+    : m_source(source),
+      m_options(options),
+      m_clock(m_options.clock != nullptr ? *m_options.clock : DefaultClock(), m_options.timeScale) {}
 
 ServiceHost::~ServiceHost() {
     Stop();
-}
-
-std::chrono::steady_clock::time_point ServiceHost::ServiceNow() const {
-    const auto elapsed = std::chrono::steady_clock::now() - m_startedAt;
-    return m_startedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(elapsed * m_options.timeScale);
 }
 
 ServiceHost::StartResult ServiceHost::Start() {
@@ -95,7 +92,7 @@ ServiceHost::StartResult ServiceHost::Start() {
     std::random_device device;
     auto generator = std::make_shared<std::mt19937_64>((std::uint64_t{device()} << 32) ^ device());
     m_engine = std::make_unique<ServiceEngine>(
-        m_source, m_options.scenario, m_options.timings, [generator] { return (*generator)(); }, ServiceNow());
+        m_source, m_options.scenario, m_options.timings, [generator] { return (*generator)(); }, m_clock.Now());
     m_acceptThread = std::thread(&ServiceHost::AcceptLoop, this);
     TESSEL_TRACE("link", "service ready on pipe " << kServicePipeName << ", window " << m_serviceWindow);
     return StartResult::Started;
@@ -107,10 +104,12 @@ void ServiceHost::Run() {
     const bool woken = platform::OnTerminationRequest([&loop, window] { loop.PostMessage(window, kTerminationEvent); });
     const auto longestWait = woken ? kLongestWait : kTerminationPoll;
     while (!m_engine->ExitRequested() && !platform::TerminationRequested()) {
-        const auto now = ServiceNow();
+        const auto now = m_clock.Now();
         m_engine->Tick(now);
+        // The loop waits for messages as well as for the due record: the wait is the host's, its
+        // length the service clock's.
         const auto untilDue =
-            std::chrono::duration_cast<std::chrono::milliseconds>((m_engine->NextDue(now) - now) / m_options.timeScale);
+            m_clock.ToBase(std::chrono::duration_cast<std::chrono::milliseconds>(m_engine->NextDue(now) - now));
         m_loop.PumpFor(std::clamp(untilDue, std::chrono::milliseconds{1}, longestWait));
     }
     platform::OnTerminationRequest({});
@@ -186,7 +185,7 @@ std::int64_t ServiceHost::HandleEvent(platform::WindowMessage& message) {
     auto* event = message.Parameter<ConnectionEvent>();
     if (event == nullptr) return 0;
     const std::shared_ptr<PipeLink>& link = event->link;
-    const auto now = ServiceNow();
+    const auto now = m_clock.Now();
     switch (message.message) {
         case kConnectedEvent:
             m_pipeLinks.push_back(link);
@@ -213,7 +212,7 @@ std::int64_t ServiceHost::HandleEvent(platform::WindowMessage& message) {
 }
 
 std::int64_t ServiceHost::HandleWindow(platform::WindowMessage& message) {
-    const auto now = ServiceNow();
+    const auto now = m_clock.Now();
     const auto program = static_cast<platform::WindowHandle>(message.wParam);
     const auto known = std::find_if(m_windowClients.begin(), m_windowClients.end(),
                                     [program](const auto& entry) { return entry.first == program; });

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Clock.h"
 #include "engine/ServiceEngine.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
@@ -23,6 +24,8 @@ struct HostOptions {
     /// Service time runs this many times faster than the wall clock (tests shorten the 5-second
     /// and 1-second cadences with it).
     double timeScale = 1.0;
+    /// The clock the service's time is scaled from; null: the steady clock.
+    Clock* clock = nullptr;
 };
 
 class ServiceHost {
@@ -44,7 +47,6 @@ private:
     class WindowLink;
     struct ConnectionEvent;
 
-    std::chrono::steady_clock::time_point ServiceNow() const;
     void AcceptLoop();
     void ReadLoop(std::shared_ptr<PipeLink> link);
     std::int64_t HandleEvent(platform::WindowMessage& message);
@@ -53,7 +55,8 @@ private:
 
     HardwareSource& m_source;
     HostOptions m_options;
-    std::chrono::steady_clock::time_point m_startedAt;
+    // The service's time: the host clock run timeScale times faster.
+    ScaledClock m_clock;
     std::unique_ptr<platform::NamedMutex> m_readyMutex;
     platform::MessageLoop m_loop;
     std::unique_ptr<platform::WindowDirectory> m_directory;

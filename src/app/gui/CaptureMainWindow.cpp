@@ -5,9 +5,9 @@
 #include <QWidget>
 
 #include "app/FileHelpers.h"
-#include "app/GlobalState.h"
 #include "app/SystemHelpers.h"
 #include "app/gui/MessageBoxes.h"
+#include "core/GlobalState.h"
 
 namespace tessel {
 namespace {

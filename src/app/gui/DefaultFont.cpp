@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/FontHelpers.h"
-#include "app/GlobalState.h"
+#include "core/GlobalState.h"
 
 namespace tessel {
 namespace {

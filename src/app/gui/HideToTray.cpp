@@ -3,7 +3,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include "app/GlobalState.h"
+#include "core/GlobalState.h"
 
 namespace tessel {
 

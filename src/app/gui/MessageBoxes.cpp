@@ -1,12 +1,12 @@
 #include "app/gui/MessageBoxes.h"
 
-#include "app/GlobalState.h"
 #include "app/ProductInfo.h"
 #include "app/UrlOpener.h"
 #include "app/gui/DefaultFont.h"
 #include "app/gui/TMessageForm.h"
 #include "app/gui/TMessageForm2.h"
 #include "app/gui/TMessageForm3.h"
+#include "core/GlobalState.h"
 
 namespace tessel {
 

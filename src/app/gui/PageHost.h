@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/GlobalState.h"
+#include "core/GlobalState.h"
 
 class QBoxLayout;
 class QStackedWidget;

@@ -13,15 +13,11 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/FullScreenDetection.h"
 #include "app/InstanceHandOver.h"
-#include "app/MemoryOptimization.h"
 #include "app/ProductInfo.h"
-#include "app/ServiceLinkFacilities.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
 #include "app/gui/CaptureMainWindow.h"
@@ -32,10 +28,8 @@
 #include "base/Log.h"
 #include "benchmark/gui/TFramePerformance.h"
 #include "hardware/gui/TFrameHardware.h"
-#include "monitor/TSensorThread.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
-#include "powersave/PowerSaveLink.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "ui/TKXSwitchButton.h"
@@ -49,12 +43,20 @@ constexpr QRgb kBackground = qRgb(0x23, 0x43, 0x74);
 
 }  // namespace
 
-TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPage> startPage, ServiceLinkSetup link,
-                     QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint),
-      m_directory(directory),
-      m_startPage(startPage),
-      m_link(std::move(link)) {
+TFormMain::TFormMain(ProgramSession& session, std::optional<StartPage> startPage, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint), m_session(session), m_commands(session, *this, startPage) {
+    QBoxLayout* tabs = BuildChrome();
+    CreatePopups();
+    CreatePages(tabs);
+    m_progress = new TFrmProgress(
+        m_session.Loop(), [this](const THardwareEnvelope& envelope) { m_session.DispatchRecord(envelope); }, this);
+    m_session.SetWindows(this);
+    m_session.SetCommandHandler([this](platform::WindowMessage& message) { return m_commands.Handle(message); });
+    m_session.SetShutdownHook([this](std::string_view step) { TearDownBefore(step); });
+}
+
+// The window's frame: banner with its buttons, the tab row, the page area and the status line.
+QBoxLayout* TFormMain::BuildChrome() {
     setWindowTitle(QString::fromStdString(MainWindowCaption()));
     setFixedSize(800, 570);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -91,7 +93,7 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     connect(close, &QPushButton::clicked, this, &TFormMain::CloseOrHide);
     CreateMenus();
     connect(options, &QPushButton::clicked, this, [this, options] {
-        if (!m_link.state->busy) m_mainMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
+        if (!m_session.State().busy) m_mainMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
     });
     layout->addWidget(banner);
 
@@ -105,97 +107,59 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     QPalette pagePalette = pageArea->palette();
     pagePalette.setColor(QPalette::Window, Qt::white);
     pageArea->setPalette(pagePalette);
-    m_pages = new PageHost(*m_link.state, tabs, pageArea, this);
+    m_pages = new PageHost(m_session.State(), tabs, pageArea, this);
+    layout->addWidget(pageArea, 1);
+    // The status line: the versions.
+    auto* status = new QLabel(QString::fromStdString(m_session.State().versionStatusText), this);
+    status->setStyleSheet("color: #cfd8e6; padding: 3px 10px;");
+    layout->addWidget(status);
     if (TShadowForm::Supported()) new TShadowForm(this);
+    return tabs;
+}
 
-    m_handle = m_directory.CreateWindow("TFormMain", MainWindowCaption(),
-                                        [this](platform::WindowMessage& message) { return WndProc(message); });
-
-    ReadSettings();
-    // The shared monitor block: the companion displays find this window and the live values there.
-    m_block = TGlobalData::MapSharedBlock(
-        [this](std::int32_t window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
-            m_directory.PostMessage(static_cast<platform::WindowHandle>(window), message, wParam, lParam);
-        });
-    if (m_block) {
-        SettingsStore settings(m_link.settings);
-        m_block->InitSharedBlock(
-            static_cast<std::int32_t>(m_handle), 1,
-            {settings.ReadInteger(SettingId::CPUWarnning), settings.ReadInteger(SettingId::GPUWarnning),
-             settings.ReadInteger(SettingId::HardDiskWarnning), settings.ReadInteger(SettingId::MotherboardWarnning),
-             0});
-        m_link.state->SetMinimizedToTrayMirror(
-            [block = m_block.get()](bool minimized) { block->SetMinimizedToTray(minimized); });
-    }
-
-    // The service link: the stores, the hardware page, the controller (created suspended) and the
-    // dispatcher.
-    platform::MessageLoop& loop = m_directory.Loop();
-    m_stores = std::make_unique<HardwareStores>(loop);
-    m_stores->SetSharedMonitor(m_block.get());
-    {
-        // The warning thresholds travel with the statistics: the chart's status, the pop-ups'
-        // hide rule and the over-threshold counts read them there.
-        SettingsStore settings(m_link.settings);
-        const SettingId thresholds[] = {SettingId::CPUWarnning, SettingId::GPUWarnning, SettingId::HardDiskWarnning,
-                                        SettingId::MotherboardWarnning};
-        for (std::size_t i = 0; i < std::size(thresholds); ++i) {
-            m_stores->g_SensorStats[i].threshold = settings.ReadInteger(thresholds[i]);
-        }
-    }
-    PowerSaveLink::Context powerSave;
-    powerSave.programFolder = m_link.programFolder;
-    powerSave.settings = m_link.settings;
-    powerSave.osMajorVersion = m_link.osMajorVersion;
-    powerSave.loop = &loop;
-    powerSave.flatPanel = [this] { return static_cast<std::int32_t>(m_stores->g_SummaryParams.flatPanel); };
-    m_powerSave = std::make_unique<PowerSaveLink>(std::move(powerSave));
-
-    // The five pop-ups, hidden until a part runs hot or memory was optimised.
+// The five pop-ups, hidden until a part runs hot or memory was optimised.
+void TFormMain::CreatePopups() {
     TPopupNotifier::Context popups;
-    popups.state = m_link.state;
-    popups.loop = &loop;
-    popups.stores = m_stores.get();
-    popups.settings = m_link.settings;
-    popups.osMajorVersion = m_link.osMajorVersion;
+    popups.state = &m_session.State();
+    popups.loop = &m_session.Loop();
+    popups.stores = &m_session.Stores();
+    popups.warnings = &m_session.Warnings();
+    popups.settings = m_session.Settings();
+    popups.osMajorVersion = m_session.PowerSaving()->OsMajorVersion();
     popups.powerSavingMode = [this] {
-        const PowerSaveValues values = m_powerSave->Status().Get();
+        PowerSaveLink* link = m_session.PowerSaving();
+        if (link == nullptr) return 0;
+        const PowerSaveValues values = link->Status().Get();
         return values.on ? values.scheme : 0;
     };
     popups.enableSmartCooling = [this] {
         RestoreWindow();
         if (m_pages->Select(static_cast<int>(MainPage::PowerSave)) && m_powerPage != nullptr) {
-            m_powerPage->StartFromOthers(SchemeWhileOn(1, m_link.osMajorVersion));
+            m_powerPage->StartFromOthers(SchemeWhileOn(1, m_session.PowerSaving()->OsMajorVersion()));
         }
         m_popups->RefreshSmartCoolingLinks();
     };
     popups.openWebPage = [this](const std::string& path, const std::string& query) {
         OpenUrl(std::string(kProductSiteUrl) + (path.starts_with('/') ? path.substr(1) : path) +
-                    (query.empty() ? "" : "?" + query),
-                m_link.state->browserPath);
+                (query.empty() ? "" : "?" + query));
     };
     m_popups = std::make_unique<TPopupNotifier>(std::move(popups));
+}
+
+// The hardware page at once, the others when their tab is first selected.
+void TFormMain::CreatePages(QBoxLayout* tabs) {
     TFrameHardware::Context page;
-    page.stores = m_stores.get();
-    page.loop = &loop;
-    page.programFolder = m_link.programFolder;
-    page.thresholds = [this] {
-        SettingsStore settings(m_link.settings);
-        return SensorThresholds{
-            settings.ReadInteger(SettingId::CPUWarnning), settings.ReadInteger(SettingId::GPUWarnning),
-            settings.ReadInteger(SettingId::HardDiskWarnning), settings.ReadInteger(SettingId::MotherboardWarnning)};
-    };
-    page.search = [this](const std::string& text) {
-        OpenUrl(WebSearchUrl(text, m_link.state->chineseUi), m_link.state->browserPath);
-    };
+    page.stores = &m_session.Stores();
+    page.loop = &m_session.Loop();
+    page.programFolder = m_session.ProgramFolder();
+    page.search = [this](const std::string& text) { OpenUrl(WebSearchUrl(text, m_session.State().chineseUi)); };
     page.openUrl = [this](const std::string& address) {
         if (address.find("http://") != std::string::npos || address.find("https://") != std::string::npos) {
-            OpenUrl(address, m_link.state->browserPath);
+            OpenUrl(address);
         } else {
-            OpenUrl(WebSearchUrl(address, m_link.state->chineseUi), m_link.state->browserPath);
+            OpenUrl(WebSearchUrl(address, m_session.State().chineseUi));
         }
     };
-    page.statusRefreshed = [this](const SensorStatusView& status) { PublishStatus(status); };
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(
         QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
@@ -211,27 +175,8 @@ TFormMain::TFormMain(platform::WindowDirectory& directory, std::optional<StartPa
     }
     tabs->addStretch();
     m_pages->Select(static_cast<int>(MainPage::Hardware));
-    layout->addWidget(pageArea, 1);
-    // The status line: the versions.
-    auto* status = new QLabel(QString::fromStdString(m_link.state->versionStatusText), this);
-    status->setStyleSheet("color: #cfd8e6; padding: 3px 10px;");
-    layout->addWidget(status);
-    m_stores->SetHardwarePage(m_page->Handle());
+    m_session.Stores().SetHardwarePage(m_page->Handle());
     connect(m_page, &TFrameHardware::RescanRequested, this, &TFormMain::Rescan);
-
-    m_controller = MakeController();
-    // The sensor thread: the automatic memory optimisation and the working-set trim.
-    TSensorThread::Context sensor;
-    sensor.loop = &loop;
-    sensor.mainWindow = m_handle;
-    m_sensorThread = std::make_unique<TSensorThread>(std::move(sensor));
-    ReadMemoryOptimisationSettings();
-    m_sensorThread->Start();
-    m_dispatcher = std::make_unique<RecordDispatcher>(RecordDispatcher::Context{
-        m_link.state, m_stores.get(), this, [this] { return m_controller.get(); },
-        [this] { return SettingsStore(m_link.settings).ReadDate(SettingId::LastDetectDate); }});
-    m_progress = new TFrmProgress(
-        loop, [this](const THardwareEnvelope& envelope) { m_dispatcher->OnHardwareRecord(envelope); }, this);
 }
 
 void TFormMain::CreateMenus() {
@@ -242,12 +187,13 @@ void TFormMain::CreateMenus() {
     m_mainMenu->addSeparator();
     const std::string site = "https://" + std::string(kSiteHost) + "/";
     connect(m_mainMenu->addAction(QString::fromUtf8("官方网站")), &QAction::triggered, this,
-            [this, site] { OpenUrl(site, m_link.state->browserPath); });
+            [this, site] { OpenUrl(site); });
     connect(m_mainMenu->addAction(QString::fromUtf8("隐私保护")), &QAction::triggered, this,
-            [this, site] { OpenUrl(site + "privacy", m_link.state->browserPath); });
+            [this, site] { OpenUrl(site + "privacy"); });
     connect(m_mainMenu->addAction(QString::fromUtf8("关于我们")), &QAction::triggered, this, [this] {
-        ShowMessageBox(*m_link.state, "Tessel " + m_link.state->programVersion + "\r" + m_link.state->versionStatusText,
-                       true, this);
+        ShowMessageBox(m_session.State(),
+                       "Tessel " + m_session.State().programVersion + "\r" + m_session.State().versionStatusText, true,
+                       this);
     });
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -262,161 +208,80 @@ void TFormMain::CreateMenus() {
     });
     m_tray->setContextMenu(trayMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        RestoreFromTray(*this, *m_link.state, reason == QSystemTrayIcon::Trigger);
+        RestoreFromTray(*this, m_session.State(), reason == QSystemTrayIcon::Trigger);
     });
     m_tray->show();
 }
 
 void TFormMain::CloseOrHide() {
-    if (m_link.state->closeToTray && m_tray != nullptr && !m_exiting) {
-        HideToTray(*this, *m_link.state);
+    if (m_session.State().closeToTray && m_tray != nullptr && !m_exiting) {
+        HideToTray(*this, m_session.State());
         return;
     }
     close();
 }
 
-std::unique_ptr<TCoreControlThread> TFormMain::MakeController() {
-    TCoreControlThread::Context context;
-    context.loop = &m_directory.Loop();
-    context.directory = &m_directory;
-    context.programFolder = m_link.programFolder;
-    context.setupPath = InstalledSetupPath;
-    context.startService = StartServiceProcess;
-    auto controller = std::make_unique<TCoreControlThread>(std::move(context));
-    controller->SetOwnerWindow(m_handle);
-    return controller;
-}
-
 void TFormMain::Rescan() {
-    if (!m_controller) return;
-    m_stores->ResetHardwareStores();
+    if (m_session.Controller() == nullptr) return;
     m_page->ShowPlaceholders();
     SetUiEnabled(false);
-    if (m_controller->IsServiceReady()) {
-        m_controller->RequestRescan();
-        return;
-    }
-    // The service had gone: start it, then a new link asks for the detection once it is free.
-    bool ready = false;
-    for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
-        ready = m_controller->StartService();
-        if (!ready) QThread::msleep(500);
-    }
-    if (!ready) {
-        ShowFailureAndClose(FailureMessage(EnvelopeStatus::ServiceNotStarted));
-        return;
-    }
-    m_controller->Terminate();
-    m_controller->WaitFor();
-    m_controller = MakeController();
-    m_controller->SetRescanPending(true);
-    m_controller->Resume();
+    m_session.Rescan();
 }
 
 TFormMain::~TFormMain() {
     ShutDown();
-    if (m_handle != 0) m_directory.DestroyWindow(m_handle);
-}
-
-void TFormMain::ReadSettings() {
-    SettingsStore settings(m_link.settings);
-    m_settings.showMonitor = settings.ReadBool(SettingId::ShowMonitor);
-    m_settings.showBand = settings.ReadBool(SettingId::ShowBand);
-}
-
-bool TFormMain::WriteSettings(bool driverFolders) {
-    SettingsStore settings(m_link.settings);
-    // One rewrite of the file: a failed write leaves the rest unwritten.
-    bool written = true;
-    settings.WriteGroup([&] {
-        if (m_block) {
-            written = settings.WriteBool(SettingId::ShowBand, m_settings.showBand) &&
-                      settings.WriteBool(SettingId::ShowMonitor, m_settings.showMonitor);
-        }
-        if (written && driverFolders) {
-            written = settings.WriteString(SettingId::SavePath, settings.ReadString(SettingId::SavePath)) &&
-                      settings.WriteString(SettingId::BackupPath, settings.ReadString(SettingId::BackupPath));
-        }
-    });
-    // The power-save values (the total saved, the scheme, whether it runs) as their own group.
-    if (written && m_block && m_powerSave) written = m_powerSave->SaveSettings();
-    return written;
+    m_session.SetShutdownHook({});
+    m_session.SetCommandHandler({});
+    m_session.SetWindows(nullptr);
 }
 
 void TFormMain::EndSession() {
     TESSEL_TRACE("messages", "main window: the session ends");
-    StopServiceLink();
-    WriteSettings(false);
-    m_settingsSavedAtSessionEnd = true;
+    m_session.EndSession();
     if (m_tray != nullptr) m_tray->hide();
-    m_link.state->closeToTray = false;
 }
 
-void TFormMain::ShutdownStep(const char* step) {
-    TESSEL_TRACE("shutdown", step);
-    m_shutdownSteps.emplace_back(step);
-}
-
-// Every worker stops, and is waited for, in this order; the shared block goes last so the companion
-// displays see the program's values until it has really ended.
+// Every worker stops, and is waited for, in the session's order; the window's pages go just before
+// the subsystem they are built on. The shared block goes last so the companion displays see the
+// program's values until it has really ended.
 void TFormMain::ShutDown() {
     if (m_shutDown) return;
     m_shutDown = true;
-    m_shuttingDown = true;
-    if (!m_settingsSavedAtSessionEnd) WriteSettings(true);
     if (m_tray != nullptr) m_tray->hide();
-    ShutdownStep("service link");
-    StopServiceLink();
-    // A benchmark still running stops (and hands power saving back) before the engine goes.
-    ShutdownStep("benchmark");
-    if (m_performancePage != nullptr) {
-        m_performancePage->SetCancelMark();
-        delete m_performancePage;
-        m_performancePage = nullptr;
-    }
-    // The page goes before the engine it drives; the engine restores the machine's own scheme.
-    ShutdownStep("power saving");
-    if (m_powerPage != nullptr) {
-        m_powerSave->SetPageWindow(0);
-        delete m_powerPage;
-        m_powerPage = nullptr;
-    }
-    m_powerSave.reset();
-    ShutdownStep("sensor thread");
-    m_sensorThread->Terminate();
-    m_sensorThread->WaitFor();
-    ShutdownStep("pop-ups");
-    m_link.state->SetPopupHider({});
-    if (m_temperaturePage != nullptr) {
-        m_stores->SetTemperaturePage(0);
-        delete m_temperaturePage;
-        m_temperaturePage = nullptr;
-    }
-    m_popups.reset();
-    ShutdownStep("shared block");
-    m_link.state->SetMinimizedToTrayMirror({});
-    if (m_stores) m_stores->SetSharedMonitor(nullptr);
-    m_block.reset();
+    m_session.Close();
 }
 
-void TFormMain::StartDetection() {
-    if (m_controller) m_controller->Resume();
-}
-
-void TFormMain::StopServiceLink() {
-    if (!m_controller) return;
-    m_dispatcher->SetShuttingDown();
-    if (SettingsStore(m_link.settings).ReadBool(SettingId::AutoExitService)) m_controller->RequestServiceExit();
-    m_controller->Terminate();
-    m_controller->WaitFor();
-    m_controller.reset();
+void TFormMain::TearDownBefore(std::string_view step) {
+    if (step == "benchmark") {
+        // A benchmark still running stops (and hands power saving back) before the engine goes.
+        if (m_performancePage != nullptr) {
+            m_performancePage->SetCancelMark();
+            delete m_performancePage;
+            m_performancePage = nullptr;
+        }
+        m_session.SetTemperatureAlarmAllowed(true);
+    } else if (step == "power saving") {
+        // The page goes before the engine it drives; the engine restores the machine's own scheme.
+        if (m_powerPage != nullptr) {
+            m_session.PowerSaving()->SetPageWindow(0);
+            delete m_powerPage;
+            m_powerPage = nullptr;
+        }
+    } else if (step == "pop-ups") {
+        if (m_temperaturePage != nullptr) {
+            m_session.Stores().SetTemperaturePage(0);
+            delete m_temperaturePage;
+            m_temperaturePage = nullptr;
+        }
+        m_popups.reset();
+    }
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     // With close-to-tray the window goes to the notification area instead of closing.
-    if (m_link.state->closeToTray && m_tray != nullptr && !m_exiting) {
+    if (m_session.State().closeToTray && m_tray != nullptr && !m_exiting) {
         event->ignore();
-        HideToTray(*this, *m_link.state);
+        HideToTray(*this, m_session.State());
         return;
     }
     ShutDown();
@@ -424,11 +289,11 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::ShowFailureAndClose(const std::string& message) {
-    ShowMessageBox(*m_link.state, message, true, this);
+    ShowMessageBox(m_session.State(), message, true, this);
     // The progress window may be running its modal loop below the message: it ends too, and the
     // program with both windows.
     if (m_progress != nullptr) m_progress->Abort();
-    m_link.state->closeToTray = false;
+    m_session.State().closeToTray = false;
     close();
 }
 
@@ -438,106 +303,114 @@ void TFormMain::SetUiEnabled(bool enabled) {
 }
 
 bool TFormMain::ProgressWindowOwnsRecords() const {
-    return m_controller && m_progress != nullptr && m_controller->OwnerWindow() == m_progress->Handle();
+    return m_progress != nullptr && m_session.RecordsGoTo(m_progress->Handle());
+}
+
+void TFormMain::HandleProgressRecord(const THardwareEnvelope& envelope) {
+    m_progress->HandleRecord(envelope);
 }
 
 void TFormMain::RunProgressWindow() {
     // Reports go to the progress window from now on. Its modal loop starts from Qt's own loop,
     // not inside this report's handler: a loop nested in the message pump would hold back the
     // pump's later wake-ups and with them the report that closes the window.
-    m_controller->SetOwnerWindow(m_progress->Handle());
+    m_session.SendRecordsTo(m_progress->Handle());
     m_progress->Prepare();
     QTimer::singleShot(0, this, [this] {
         if (!ProgressWindowOwnsRecords()) return;
         m_progress->RunModal();
-        if (m_controller) m_controller->SetOwnerWindow(m_handle);
+        m_session.SendRecordsTo(0);
         SetUiEnabled(true);
     });
 }
 
 void TFormMain::ShowInformation(const std::string& text) {
-    ShowMessageBox(*m_link.state, text, true, this);
+    ShowMessageBox(m_session.State(), text, true, this);
 }
 
 void TFormMain::HideAfterSplash() {
-    HideToTray(*this, *m_link.state);
+    HideToTray(*this, m_session.State());
     setWindowOpacity(1.0);
 }
 
 void TFormMain::ShowDetectionResults() {
-    m_page->ShowDetectionResults(m_dispatcher->LastDetectionDate());
-    if (m_block) m_block->SetDataReady();
+    m_page->ShowDetectionResults(m_session.Dispatcher().LastDetectionDate());
+    if (TGlobalData* block = m_session.SharedBlock()) block->SetDataReady();
     // Power saving that was on at the last exit runs again once the machine is known.
-    if (!m_powerResumed && m_powerSave) {
-        m_powerResumed = true;
-        if (m_powerSave->ResumeAtStartup() == PowerSaveLink::ResumeOutcome::OtherSaver &&
-            m_link.state->splashArgument != "-splash") {
-            ShowNoticeBox(*m_link.state, this, kOtherSaverAtStartupTitle, kOtherSaverAtStartupText);
-        }
-        if (m_powerPage != nullptr) m_powerPage->RefreshState();
+    if (m_session.ResumePowerSaving()) {
+        ShowNoticeBox(m_session.State(), this, kOtherSaverAtStartupTitle, kOtherSaverAtStartupText);
     }
+    if (m_powerPage != nullptr) m_powerPage->RefreshState();
 }
 
-void TFormMain::ReadMemoryOptimisationSettings() {
-    SettingsStore settings(m_link.settings);
-    m_sensorThread->SetSettings({settings.ReadBool(SettingId::AutoMemDefrag),
-                                 settings.ReadInteger(SettingId::AutoMemDefragPercent),
-                                 settings.ReadBool(SettingId::MemDefragWhenIdle)});
+void TFormMain::OnSensorReport(const SensorReport& report) {
+    if (report.update != SensorUpdate::Sample) return;
+    if (m_tray != nullptr) {
+        QString text = QString::fromStdString(report.trayTip);
+        text.replace('\r', '\n');
+        m_tray->setToolTip(text);
+    }
+    if (!m_popups) return;
+    for (const PopupRequest& request : report.warnings) m_popups->ShowNotification(request);
+    for (int window = 0; window < static_cast<int>(kPopupSlotCount); ++window) {
+        m_session.Loop().PostMessage(m_popups->Popup(window).Handle(), kPopupRefreshMessage);
+    }
 }
 
 TFrameTemperature* TFormMain::MakeTemperaturePage() {
     TFrameTemperature::Context context;
-    context.stores = m_stores.get();
-    context.loop = &m_directory.Loop();
-    context.warnings = &m_popups->Warnings();
-    context.settings = m_link.settings;
-    context.totalPhysicalMemoryMegabytes = m_link.state->totalPhysicalMemoryMegabytes;
+    context.stores = &m_session.Stores();
+    context.loop = &m_session.Loop();
+    context.warnings = &m_session.Warnings();
+    context.settings = m_session.Settings();
+    context.totalPhysicalMemoryMegabytes = m_session.State().totalPhysicalMemoryMegabytes;
     context.optimizeMemory = [this] { RunMemoryOptimization(); };
-    context.captureMainWindow = [this] { CaptureMainWindow(*this, *m_link.state); };
+    context.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
     m_temperaturePage = new TFrameTemperature(std::move(context));
-    m_stores->SetTemperaturePage(m_temperaturePage->Handle());
+    m_session.Stores().SetTemperaturePage(m_temperaturePage->Handle());
     return m_temperaturePage;
 }
 
 TFramePerformance* TFormMain::MakePerformancePage() {
     TFramePerformance::Context context;
-    context.loop = &m_directory.Loop();
-    context.programFolder = m_link.programFolder;
+    context.loop = &m_session.Loop();
+    context.programFolder = m_session.ProgramFolder();
     BenchmarkRun::Context& run = context.run;
-    run.settings = m_link.settings;
+    run.settings = m_session.Settings();
+    GlobalState& state = m_session.State();
     run.confirmNotice = [this] {
-        return TFrmConfirmAwayMode::Execute("ConfirmPerformance", m_link.settings, this, m_link.state);
+        return TFrmConfirmAwayMode::Execute("ConfirmPerformance", m_session.Settings(), this, &m_session.State());
     };
-    run.askQuestion = [this](const std::string& text) { return ShowMessageBox(*m_link.state, text, false, this); };
-    run.showMessage = [this](const std::string& text) { ShowMessageBox(*m_link.state, text, true, this); };
+    run.askQuestion = [this](const std::string& text) { return ShowMessageBox(m_session.State(), text, false, this); };
+    run.showMessage = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
     // Power saving pauses for the run and comes back however the run ends.
-    run.stopPowerSaving = [this] { return m_powerSave->HoldForBenchmark(); };
+    run.stopPowerSaving = [this] { return m_session.PowerSaving()->HoldForBenchmark(); };
     run.restartPowerSaving = [this] {
-        m_powerSave->ReleaseAfterBenchmark();
+        m_session.PowerSaving()->ReleaseAfterBenchmark();
         if (m_powerPage != nullptr) m_powerPage->RefreshState();
     };
-    run.setBusy = [this](bool busy) { m_link.state->busy = busy; };
-    run.allowTemperatureAlarm = [this](bool allowed) { m_temperatureAlarmAllowed = allowed; };
+    run.setBusy = [&state](bool busy) { state.busy = busy; };
+    run.allowTemperatureAlarm = [this](bool allowed) { m_session.SetTemperatureAlarmAllowed(allowed); };
     context.lockNavigation = [this](bool locked) { m_pages->SetEnabled(!locked); };
-    context.captureMainWindow = [this] { CaptureMainWindow(*this, *m_link.state); };
+    context.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
     m_performancePage = new TFramePerformance(std::move(context));
     return m_performancePage;
 }
 
 TFramePowerSave* TFormMain::MakePowerPage() {
     TFramePowerSave::Context context;
-    context.link = m_powerSave.get();
-    context.loop = &m_directory.Loop();
-    context.directory = &m_directory;
-    context.state = m_link.state;
-    context.showMessageBox = [this](std::string_view text) { ShowMessageBox(*m_link.state, text, true, this); };
+    context.link = m_session.PowerSaving();
+    context.loop = &m_session.Loop();
+    context.directory = &m_session.Directory();
+    context.state = &m_session.State();
+    context.showMessageBox = [this](std::string_view text) { ShowMessageBox(m_session.State(), text, true, this); };
     context.showNoticeBox = [this](std::string_view title, std::string_view text) {
-        ShowNoticeBox(*m_link.state, this, title, text);
+        ShowNoticeBox(m_session.State(), this, title, text);
     };
-    context.hideToTray = [this] { HideToTray(*this, *m_link.state); };
-    context.captureMainWindow = [this] { CaptureMainWindow(*this, *m_link.state); };
+    context.hideToTray = [this] { HideToTray(*this, m_session.State()); };
+    context.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
     m_powerPage = new TFramePowerSave(std::move(context));
-    m_powerSave->SetPageWindow(m_powerPage->Handle());
+    m_session.PowerSaving()->SetPageWindow(m_powerPage->Handle());
     return m_powerPage;
 }
 
@@ -545,178 +418,51 @@ void TFormMain::RedrawCategory(Category category) {
     m_page->RedrawCategory(category);
 }
 
-namespace {
-
-// The tab of a start page; the advanced tools are a menu, not a tab.
-std::optional<MainPage> TabOfStartPage(StartPage page) {
-    switch (page) {
-        case StartPage::Hardware:
-            return MainPage::Hardware;
-        case StartPage::Temperature:
-            return MainPage::Temperature;
-        case StartPage::Benchmark:
-            return MainPage::Performance;
-        case StartPage::PowerSave:
-            return MainPage::PowerSave;
-        case StartPage::Optimizer:
-            return MainPage::Optimizer;
-        case StartPage::ComputerBuy:
-            return std::nullopt;
-        case StartPage::Drivers:
-            return MainPage::Drivers;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 void TFormMain::OpenStartPage() {
-    if (!m_startPage) return;
-    TESSEL_TRACE("messages", "start page " << static_cast<int>(*m_startPage) << " opened");
-    if (const auto tab = TabOfStartPage(*m_startPage)) m_pages->Select(static_cast<int>(*tab));
+    m_commands.OpenStartPage();
 }
 
 void TFormMain::RestoreWindow() {
     ShowRestored(*this);
 }
 
-std::int64_t TFormMain::WndProc(platform::WindowMessage& message) {
-    switch (message.message) {
-        case kRestoreMainWindowMessage:
-            TESSEL_TRACE("messages", "main window: restore");
-            RestoreWindow();
-            return 0;
-        case kHardwareRecordMessage:
-            if (const auto* envelope = message.Parameter<THardwareEnvelope>(); envelope && !m_shuttingDown) {
-                // Reports posted before the progress window took them over still belong to it.
-                if (ProgressWindowOwnsRecords()) {
-                    m_progress->HandleRecord(*envelope);
-                } else {
-                    m_dispatcher->OnHardwareRecord(*envelope);
-                }
-            }
-            return 0;
-        case kOpenPageMessage:
-            // A second instance's page: at once when the first detection is done, else when it is.
-            if (message.wParam <= static_cast<std::uint64_t>(StartPage::Drivers)) {
-                m_startPage = static_cast<StartPage>(message.wParam);
-                TESSEL_TRACE("messages", "main window: start page " << message.wParam);
-                if (m_link.state->detectionComplete) OpenStartPage();
-            }
-            return 0;
-        case kBlockCommandMessage:
-            HandleBlockCommand(message);
-            return 0;
-        case kStopPowerSaveMessage:
-            // The engine stopped power saving (only this user's processes may say so).
-            if (m_powerSave && m_powerSave->HandleStopMessage(message) && m_powerPage != nullptr) {
-                m_powerPage->ResetToStopped();
-            }
-            return 0;
-        default:
-            return 0;
-    }
+void TFormMain::RaiseWindow() {
+    raise();
+    activateWindow();
+    m_session.State().SetMinimizedToTray(false);
 }
 
-// Commands of the companion displays and the tray menu. Other processes reach this window only
-// through the window directory, whose host accepts connections of this user alone; what the
-// command carries (the sensor kind in the block) is checked before it acts.
-void TFormMain::HandleBlockCommand(const platform::WindowMessage& message) {
-    if (!m_block) return;
-    TESSEL_TRACE("messages", "main window: command " << message.wParam << " from process " << message.senderPid);
-    switch (static_cast<BlockCommand>(message.wParam)) {
-        case BlockCommand::ShowMainWindow:
-            if (message.lParam != 0) {
-                raise();
-                activateWindow();
-                m_link.state->SetMinimizedToTray(false);
-            } else {
-                RestoreWindow();
-            }
-            return;
-        case BlockCommand::OpenProductSite:
-            OpenUrl(std::string(m_link.state->chineseUi ? kProductSiteUrl : kEnglishProductSiteUrl),
-                    m_link.state->browserPath);
-            return;
-        case BlockCommand::OpenForum:
-            OpenUrl(std::string(kForumUrl), m_link.state->browserPath);
-            return;
-        case BlockCommand::ComposeFeedback:
-            OpenUrl("mailto:" + std::string(kFeedbackAddress) + "?subject=Tessel%20" + m_link.state->programVersion,
-                    m_link.state->browserPath);
-            return;
-        case BlockCommand::Exit:
-            if (m_performancePage != nullptr) m_performancePage->SetCancelMark();
-            m_link.state->closeToTray = false;
-            m_exiting = true;
-            close();
-            return;
-        case BlockCommand::OptimizeMemory:
-            RunMemoryOptimization();
-            return;
-        case BlockCommand::ShowPowerPage:
-            RestoreWindow();
-            m_pages->Select(static_cast<int>(MainPage::PowerSave));
-            return;
-        case BlockCommand::EnterAwayMode:
-            if (m_link.state->busy) return;
-            RestoreWindow();
-            if (m_pages->Select(static_cast<int>(MainPage::PowerSave)) && m_powerPage != nullptr &&
-                !m_powerSave->Wrapper().AwayModeOn()) {
-                m_powerPage->RequestAwayMode();
-            }
-            return;
-        default:
-            // The taskbar display, the floating monitor, away mode and the options dialog answer
-            // with their subsystems; unknown numbers are ignored.
-            return;
-    }
+bool TFormMain::SelectPage(MainPage page) {
+    return m_pages->Select(static_cast<int>(page));
 }
 
-// After the hardware page's status refresh: the tray tip, and the values the companion displays
-// read from the shared block.
-void TFormMain::PublishStatus(const SensorStatusView& status) {
-    std::string tip = "Tessel";
-    if (!status.statusText.empty()) tip += "\r" + status.statusText;
-    if (m_tray != nullptr) {
-        QString text = QString::fromStdString(tip);
-        text.replace('\r', '\n');
-        m_tray->setToolTip(text);
-    }
-    if (m_powerSave) m_powerSave->SetCoolingReadings(CoolingReadingsFrom(*m_stores));
-    m_sensorThread->SetReadings({m_stores->g_MemoryLoad, m_stores->g_CpuUsage});
-    for (const HotPart& part : status.hotParts) {
-        const std::optional<WarningSensor> sensor = part.name == "处理器" ? std::optional(WarningSensor::Cpu)
-                                                    : part.name == "显卡" ? std::optional(WarningSensor::Graphics)
-                                                    : part.name == "硬盘" ? std::optional(WarningSensor::Disk)
-                                                    : part.name == "主板" ? std::optional(WarningSensor::Board)
-                                                                          : std::nullopt;
-        // A benchmark heats the machine on purpose: no warnings while it runs.
-        if (sensor && m_temperatureAlarmAllowed) m_popups->RaiseTemperatureWarning(*sensor);
-    }
-    for (int window = 0; window < static_cast<int>(kPopupSlotCount); ++window) {
-        m_directory.Loop().PostMessage(m_popups->Popup(window).Handle(), kPopupRefreshMessage);
-    }
-    if (!m_block) return;
-    const BatteryStatus& battery = m_stores->g_BatteryStatus;
-    m_block->SetBatteryLevel(battery.chargeLevel);
-    m_block->SetBatteryTexts(battery.powerState.Text(), battery.timeToFull.Text(), battery.remainingTime.Text());
-    // The tip without its first character, as the companions expect it.
-    m_block->SetTrayText(std::string_view(tip).substr(1));
-    m_block->NotifyMonitor();
+void TFormMain::ExitProgram() {
+    if (m_performancePage != nullptr) m_performancePage->SetCancelMark();
+    m_session.State().closeToTray = false;
+    m_exiting = true;
+    close();
+}
+
+bool TFormMain::RequestAwayMode() {
+    if (m_powerPage == nullptr || m_session.PowerSaving()->Wrapper().AwayModeOn()) return false;
+    m_powerPage->RequestAwayMode();
+    return true;
+}
+
+void TFormMain::PowerSavingStopped() {
+    if (m_powerPage != nullptr) m_powerPage->ResetToStopped();
+}
+
+void TFormMain::OpenUrl(const std::string& address) {
+    tessel::OpenUrl(address, m_session.State().browserPath);
 }
 
 void TFormMain::RunMemoryOptimization() {
-    if (IsFullScreenAppActive()) return;
-    m_link.state->HideAllPopups();
-    const MemoryOptimizationResult result = OptimizeMemory(SystemMemoryFacilities());
-    TESSEL_TRACE("messages", "memory optimisation: " << result.message);
-    m_lastMemoryOptimization = result.message;
-    SettingsStore settings(m_link.settings);
-    // The report is optional when memory was freed; when nothing could be, the user learns why.
-    if (!result.reclaimed || settings.ReadBool(SettingId::ShowMemDefragInfo))
-        m_popups->ShowMemoryReport(result.message);
-    if (settings.ReadBool(SettingId::AutoClearClipboard)) {
+    const ProgramSession::MemoryReport report = m_session.OptimizeMemory();
+    if (!report.ran) return;
+    m_lastMemoryOptimization = report.message;
+    if (report.show && m_popups) m_popups->ShowMemoryReport(report.message);
+    if (report.clearClipboard) {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->clear();
     }
 }

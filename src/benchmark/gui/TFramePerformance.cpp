@@ -1,8 +1,5 @@
 #include "benchmark/gui/TFramePerformance.h"
 
-#include <thread>
-
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -29,7 +26,6 @@ constexpr int kDigitWidth = 28;
 constexpr int kDigitHeight = 44;
 constexpr int kAnimationFrames = 8;
 constexpr std::chrono::milliseconds kAnimationStep{120};
-constexpr std::chrono::milliseconds kPumpStep{100};
 
 const char* const kDeepText = "#234374";
 const char* const kGreyText = "#9AA4AF";
@@ -43,15 +39,6 @@ QString Link(const char* target, std::string_view text, bool enabled) {
 
 QPixmap Skin(const std::string& name) {
     return {":/skin/" + QString::fromStdString(name) + ".png"};
-}
-
-// Lets the GUI paint and handle input for `duration`, in steps.
-void PumpUi(std::chrono::milliseconds duration) {
-    QCoreApplication::processEvents();
-    for (auto waited = std::chrono::milliseconds(0); waited < duration; waited += kPumpStep) {
-        std::this_thread::sleep_for(kPumpStep);
-        QCoreApplication::processEvents();
-    }
 }
 
 // Calls back on a left click of the watched widget.
@@ -100,7 +87,9 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
     hooks.describe = [this](ScoreKind kind, const std::string& text) { Describe(kind, text); };
     // The graphics test is about to hold this thread: the page paints first, and a click on the
     // cancel button meanwhile still counts.
-    hooks.pumpUi = [](std::chrono::milliseconds duration) { PumpUi(duration); };
+    hooks.runAfter = [this](std::chrono::milliseconds delay, std::function<void()> next) {
+        QTimer::singleShot(delay, this, std::move(next));
+    };
 
     setFixedSize(kPageWidth, 440);
     setAutoFillBackground(true);

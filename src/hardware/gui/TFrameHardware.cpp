@@ -193,7 +193,7 @@ void TFrameHardware::ShowDetectionResults(std::chrono::year_month_day lastDetect
     {
         const QSignalBlocker blocker(m_categories);
         m_categories->clear();
-        for (const CategoryEntry& entry : CategoriesShown(m_context.stores->g_SummaryParams)) {
+        for (const CategoryEntry& entry : CategoriesShown(m_context.stores->SummaryParams())) {
             auto* item = new QListWidgetItem(Text(entry.caption), m_categories);
             item->setData(Qt::UserRole, static_cast<int>(entry.index));
         }
@@ -222,8 +222,7 @@ void TFrameHardware::ShowCurrentCategory() {
     const auto row = m_categories->currentRow();
     m_heading->setText(row >= 0 ? m_categories->item(row)->text() : QString());
     m_rows->headerItem()->setTextAlignment(1, Qt::AlignLeft);
-    const SensorThresholds thresholds = m_context.thresholds ? m_context.thresholds() : SensorThresholds{};
-    if (const auto temperature = CategoryTemperature(m_current, stores, thresholds)) {
+    if (const auto temperature = CategoryTemperature(m_current, *stores.Snapshot())) {
         m_headingTemperature->setText(QString::fromUtf8("当前温度：") + Text(temperature->text));
         m_headingTemperature->setStyleSheet("color: " + FromWindowsColour(temperature->colour).name() + ";");
     } else {
@@ -274,7 +273,7 @@ void TFrameHardware::ShowLogos(const CategoryView& view) {
     });
     if (m_current == Category::Summary || m_current == Category::Health) {
         // The machine's maker, worked out from the computer model.
-        const TSummaryParams& summary = m_context.stores->g_SummaryParams;
+        const TSummaryParams& summary = m_context.stores->SummaryParams();
         const std::string key = summary.computerModel.Present() ? m_vendors.KeyOf(summary.computerModel.Text()) : "";
         const auto bytes = key.empty() ? std::vector<std::uint8_t>{} : m_vendors.Picture(key);
         QPixmap picture;
@@ -309,8 +308,8 @@ void TFrameHardware::ShowLogos(const CategoryView& view) {
 }
 
 void TFrameHardware::RefreshStatus() {
-    const SensorThresholds thresholds = m_context.thresholds ? m_context.thresholds() : SensorThresholds{};
-    const SensorStatusView status = BuildSensorStatus(*m_context.stores, thresholds);
+    const auto snapshot = m_context.stores->Snapshot();
+    const SensorStatusView status = BuildSensorStatus(*snapshot);
     for (std::size_t i = 0; i < m_gauges.size(); ++i) {
         if (!status.gauges[i]) continue;
         const Gauge& gauge = *status.gauges[i];
@@ -325,9 +324,8 @@ void TFrameHardware::RefreshStatus() {
         widgets.failure->setToolTip(Text(gauge.failureHint));
     }
     m_statusText = status.statusText;
-    if (m_context.statusRefreshed) m_context.statusRefreshed(status);
     if (m_detected) {
-        if (const auto temperature = CategoryTemperature(m_current, *m_context.stores, thresholds)) {
+        if (const auto temperature = CategoryTemperature(m_current, *snapshot)) {
             m_headingTemperature->setText(QString::fromUtf8("当前温度：") + Text(temperature->text));
             m_headingTemperature->setStyleSheet("color: " + FromWindowsColour(temperature->colour).name() + ";");
         }

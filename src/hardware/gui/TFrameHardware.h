@@ -30,13 +30,10 @@ public:
         HardwareStores* stores = nullptr;
         platform::MessageLoop* loop = nullptr;
         std::filesystem::path programFolder;
-        std::function<SensorThresholds()> thresholds;
         /// A web search for a clicked summary value.
         std::function<void(const std::string& text)> search;
         /// Opens a vendor's web address.
         std::function<void(const std::string& address)> openUrl;
-        /// After every status refresh: the values to publish and the parts above their thresholds.
-        std::function<void(const SensorStatusView& status)> statusRefreshed;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);

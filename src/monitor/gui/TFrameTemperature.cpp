@@ -16,10 +16,10 @@
 namespace tessel {
 namespace {
 
-constexpr const char* kPanelCaptions[] = {"CPU温度", "显卡温度", "硬盘温度", "主板温度", "电池温度", "风扇转速"};
-constexpr std::size_t kPanelValueIndex[] = {SensorIndex::CpuTemperature,  SensorIndex::GraphicsTemperature,
-                                            SensorIndex::DiskTemperature, SensorIndex::BoardOrBattery,
-                                            SensorIndex::BoardOrBattery,  SensorIndex::CpuFan};
+// The panels stand in the order of the sensor table: CPU, graphics, disk, board, battery, fan.
+const SensorDescriptor& PanelSensor(std::size_t panel) {
+    return SensorDescriptors()[panel];
+}
 
 // Where things stand on the 800 × 440 page.
 constexpr int kChartLeft = 44;
@@ -110,10 +110,10 @@ TFrameTemperature::TFrameTemperature(Context context, QWidget* parent)
         (i == 0 ? m_cpuGauge : m_memoryGauge) = gauge;
     }
 
-    const HardwareStores& stores = *m_context.stores;
-    m_panels = InitialPanels(stores.g_SensorValues, stores.g_BoardOrBatteryMode);
+    const auto snapshot = m_context.stores->Snapshot();
+    m_panels = InitialPanels(snapshot->values, snapshot->boardOrBatteryMode);
     m_chartShown = AnyPanel(m_panels);
-    UpdateLegend(true);
+    UpdateLegend(*snapshot, true);
     m_handle = m_context.loop->CreateWindow([this](platform::WindowMessage& message) { return WndProc(message); });
     Refresh();
 }
@@ -132,7 +132,7 @@ void TFrameTemperature::BuildPanels(QWidget* parent) {
         PanelWidgets& panel = m_panelWidgets[i];
         panel.row = new QFrame(parent);
         panel.row->setObjectName(QString("panel%1").arg(i));
-        auto* caption = new QLabel(QString::fromUtf8(kPanelCaptions[i]), panel.row);
+        auto* caption = new QLabel(Text(PanelSensor(i).caption), panel.row);
         caption->setGeometry(8, 0, 80, 26);
         panel.value = new QLabel(panel.row);
         panel.value->setGeometry(84, 0, 96, 26);
@@ -147,26 +147,25 @@ void TFrameTemperature::BuildPanels(QWidget* parent) {
 }
 
 void TFrameTemperature::Refresh() {
-    const HardwareStores& stores = *m_context.stores;
-    ShowGauges();
-    ShownReadings readings{stores.g_SensorValues, stores.g_BoardOrBatteryMode, stores.g_SensorHistory,
-                           stores.g_SensorStats};
+    const auto snapshot = m_context.stores->Snapshot();
+    ShowGauges(*snapshot);
+    ShownReadings readings{snapshot->values, snapshot->boardOrBatteryMode, snapshot->history, snapshot->stats,
+                           snapshot->thresholds};
     if (m_shown == readings) return;
     m_shown = std::move(readings);
 
     const bool fanPanelHidden = !m_panels[static_cast<std::size_t>(SensorPanel::Fan)];
-    m_panels = RefreshedPanels(m_panels, stores.g_SensorValues, stores.g_BoardOrBatteryMode);
+    m_panels = RefreshedPanels(m_panels, snapshot->values, snapshot->boardOrBatteryMode);
 
     const TemperatureStatus status =
-        BuildTemperatureStatus(stores.g_SensorValues, stores.g_BoardOrBatteryMode, ThresholdsOf(stores));
-    ShowPanels(status);
+        BuildTemperatureStatus(snapshot->values, snapshot->boardOrBatteryMode, snapshot->thresholds);
+    ShowPanels(*snapshot, status);
     ShowStatus(status);
-    UpdateLegend(fanPanelHidden);
-    RedrawChart();
+    UpdateLegend(*snapshot, fanPanelHidden);
+    RedrawChart(*snapshot);
 }
 
-void TFrameTemperature::ShowPanels(const TemperatureStatus& status) {
-    const HardwareStores& stores = *m_context.stores;
+void TFrameTemperature::ShowPanels(const SensorSnapshot& snapshot, const TemperatureStatus& status) {
     int row = 0;
     for (std::size_t i = 0; i < kSensorPanelCount; ++i) {
         PanelWidgets& panel = m_panelWidgets[i];
@@ -176,8 +175,9 @@ void TFrameTemperature::ShowPanels(const TemperatureStatus& status) {
         }
         panel.row->setGeometry(kRightColumn, kChartTop + row * 30, 236, 26);
         ++row;
-        const std::int32_t value = stores.g_SensorValues[kPanelValueIndex[i]];
-        const bool fan = i == static_cast<std::size_t>(SensorPanel::Fan);
+        const SensorDescriptor& sensor = PanelSensor(i);
+        const std::int32_t value = snapshot.values[sensor.index];
+        const bool fan = sensor.unit == SensorUnit::RevolutionsPerMinute;
         panel.value->setText(QString::number(value) + QString::fromUtf8(fan ? " 转/分" : " ℃"));
         panel.status->setText(Text(status.labels[i].text));
         SetColour(panel.status, status.labels[i].colour);
@@ -191,27 +191,25 @@ void TFrameTemperature::ShowStatus(const TemperatureStatus& status) {
     SetColour(m_statusSentence, status.sentenceColour);
 }
 
-void TFrameTemperature::ShowGauges() {
-    const HardwareStores& stores = *m_context.stores;
-    m_cpuGauge->SetGauge(CpuLoadGauge(stores.g_CpuUsage));
-    m_memoryGauge->SetGauge(MemoryLoadGauge(stores.g_MemoryLoad, m_context.totalPhysicalMemoryMegabytes));
+void TFrameTemperature::ShowGauges(const SensorSnapshot& snapshot) {
+    m_cpuGauge->SetGauge(CpuLoadGauge(snapshot.cpuUsage));
+    m_memoryGauge->SetGauge(MemoryLoadGauge(snapshot.memoryLoad, m_context.totalPhysicalMemoryMegabytes));
 }
 
-void TFrameTemperature::RedrawChart() {
+void TFrameTemperature::RedrawChart(const SensorSnapshot& snapshot) {
     if (!m_chartShown) {
         m_lines.clear();
         m_chartPicture = TemperatureChartBackground();
     } else {
-        m_lines = ComputeChartLines(*m_context.stores);
+        m_lines = ComputeChartLines(snapshot);
         m_chartPicture = PaintTemperatureChart(TemperatureChartBackground(), m_lines);
     }
     m_chart->setPixmap(QPixmap::fromImage(m_chartPicture));
 }
 
-void TFrameTemperature::UpdateLegend(bool rebuildRows) {
-    const HardwareStores& stores = *m_context.stores;
-    if (rebuildRows) m_legendSeries = AvailableSeries(stores.g_SensorValues, stores.g_BoardOrBatteryMode);
-    m_legend->SetRows(LegendRowsOf(stores, m_legendSeries));
+void TFrameTemperature::UpdateLegend(const SensorSnapshot& snapshot, bool rebuildRows) {
+    if (rebuildRows) m_legendSeries = AvailableSeries(snapshot.values, snapshot.boardOrBatteryMode);
+    m_legend->SetRows(LegendRowsOf(snapshot, m_legendSeries));
     // Over the oldest minute: the newest values stay in sight.
     m_legend->move(kChartLeft + 8, kChartTop + 8);
     m_legend->setVisible(m_chartShown && !m_legendSeries.empty());
@@ -222,7 +220,7 @@ void TFrameTemperature::UpdateLegend(bool rebuildRows) {
 void TFrameTemperature::ToggleLegend() {
     m_legend->SetExpanded(!m_legend->Expanded());
     m_legendButton->setText(QString::fromUtf8(m_legend->Expanded() ? "隐藏统计" : "显示统计"));
-    UpdateLegend(false);
+    UpdateLegend(*m_context.stores->Snapshot(), false);
 }
 
 void TFrameTemperature::OnWarningSwitch(bool on) const {

@@ -34,7 +34,8 @@ class TFrameTemperature : public QWidget {
 public:
     struct Context {
         /// The record store: values, history, statistics and their thresholds.
-        HardwareStores* stores = nullptr;
+        /// The sensors are read through the stores' snapshots.
+        const HardwareStores* stores = nullptr;
         /// The GUI thread's loop; the page's window receives the refresh message there.
         platform::MessageLoop* loop = nullptr;
         /// Holds the warning switch the page shows and sets.
@@ -69,11 +70,11 @@ public:
 private:
     std::int64_t WndProc(platform::WindowMessage& message);
     void BuildPanels(QWidget* parent);
-    void ShowPanels(const TemperatureStatus& status);
+    void ShowPanels(const SensorSnapshot& snapshot, const TemperatureStatus& status);
     void ShowStatus(const TemperatureStatus& status);
-    void ShowGauges();
-    void RedrawChart();
-    void UpdateLegend(bool rebuildRows);
+    void ShowGauges(const SensorSnapshot& snapshot);
+    void RedrawChart(const SensorSnapshot& snapshot);
+    void UpdateLegend(const SensorSnapshot& snapshot, bool rebuildRows);
     void ToggleLegend();
     void OnWarningSwitch(bool on) const;
     void OnSettingsLink();
@@ -92,6 +93,7 @@ private:
         BoardOrBatteryMode mode = BoardOrBatteryMode::NoSample;
         std::deque<SensorHistorySample> history;
         std::array<TSensorStats, SensorIndex::Count> stats{};
+        SensorThresholds thresholds{};
         bool operator==(const ShownReadings&) const = default;
     };
     std::optional<ShownReadings> m_shown;

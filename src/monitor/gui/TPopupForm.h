@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/NotificationPlanner.h"
+#include "core/NotificationPlanner.h"
 #include "platform/MessageLoop.h"
 
 class QLabel;

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/FullScreenDetection.h"
 #include "base/Log.h"
 #include "monitor/AlarmSound.h"
 #include "monitor/PopupContent.h"
@@ -11,9 +10,7 @@
 
 namespace tessel {
 
-TPopupNotifier::TPopupNotifier(Context context)
-    : m_context(std::move(context)),
-      m_warnings(SettingsStore(m_context.settings).ReadBool(SettingId::WarnningWhenTempHigher)) {
+TPopupNotifier::TPopupNotifier(Context context) : m_context(std::move(context)) {
     for (std::size_t i = 0; i < m_popups.size(); ++i) {
         m_popups[i] = std::make_unique<TPopupForm>(static_cast<int>(i), *m_context.loop, MakeOwner(), m_context.timing);
     }
@@ -28,7 +25,9 @@ TPopupForm::Owner TPopupNotifier::MakeOwner() {
     TPopupForm::Owner owner;
     owner.reading = [this](int window) { return Reading(window); };
     owner.closed = [this](TPopupForm& popup) {
-        if (const auto sensor = SensorOfWindow(popup.Window())) m_warnings.Silence(*sensor);
+        if (const auto sensor = SensorOfWindow(popup.Window()); sensor && m_context.warnings) {
+            m_context.warnings->Silence(*sensor);
+        }
         if (popup.Style() == PopupStyle::MemoryReport) m_context.state->stackedPopupOffset = false;
         FreeSlot(popup);
     };
@@ -47,10 +46,10 @@ TPopupForm::Owner TPopupNotifier::MakeOwner() {
 }
 
 std::pair<std::int32_t, std::int32_t> TPopupNotifier::Reading(int window) const {
-    if (window < 0 || window >= static_cast<int>(kWarningSensorCount)) return {0, 0};
-    const StatusThresholds thresholds = m_context.thresholds ? m_context.thresholds() : ThresholdsOf(*m_context.stores);
-    const auto index = static_cast<std::size_t>(window);
-    return {m_context.stores->g_SensorValues[index], thresholds[index]};
+    const auto sensor = SensorOfWindow(window);
+    if (!sensor) return {0, 0};
+    const auto snapshot = m_context.stores->Snapshot();
+    return {snapshot->Value(*sensor), snapshot->Threshold(*sensor)};
 }
 
 platform::ScreenRect TPopupNotifier::WorkArea() const {
@@ -143,21 +142,6 @@ void TPopupNotifier::PlaySound(const PopupPlan& plan) const {
     } else {
         platform::PlaySoundFile(file);
     }
-}
-
-bool TPopupNotifier::RaiseTemperatureWarning(WarningSensor sensor) {
-    SettingsStore settings(m_context.settings);
-    WarningConditions conditions;
-    conditions.warnInFullScreenMode = settings.ReadBool(SettingId::WarnInFullScreenMode);
-    conditions.warnInPowerMode = settings.ReadBool(SettingId::WarnInPowerMode);
-    conditions.fullScreenActive = m_context.fullScreenActive
-                                      ? m_context.fullScreenActive
-                                      : std::function<bool()>([] { return IsFullScreenAppActive(); });
-    conditions.powerSavingMode = PowerSavingMode();
-    const auto request = m_warnings.Raise(sensor, conditions);
-    if (!request) return false;
-    ShowNotification(*request);
-    return true;
 }
 
 void TPopupNotifier::ShowMemoryReport(const std::string& text) {

@@ -1,7 +1,7 @@
 #pragma once
 // The window half of the program's pop-up notifications: the five pop-up windows, created hidden
-// and kept for the run, and what ShowNotification (pop-up mode) and RaiseTemperatureWarning do
-// with them once the notification planner and the warning policy have decided.
+// and kept for the run, and what ShowNotification (pop-up mode) does with them once the
+// notification planner and the warning policy (the program session's) have decided.
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/GlobalState.h"
-#include "app/NotificationPlanner.h"
+#include "core/GlobalState.h"
+#include "core/NotificationPlanner.h"
 #include "monitor/TemperaturePageModel.h"
 #include "monitor/TemperatureWarnings.h"
 #include "monitor/gui/TPopupForm.h"
@@ -26,17 +26,15 @@ public:
         GlobalState* state = nullptr;
         /// The GUI thread's loop: the pop-ups' windows and their refresh messages.
         platform::MessageLoop* loop = nullptr;
-        /// The current values (and, unless `thresholds` is given, the warning thresholds).
-        HardwareStores* stores = nullptr;
+        /// The current values and thresholds, through the stores' snapshots.
+        const HardwareStores* stores = nullptr;
+        /// The warning policy; a closed warning silences its sensor there.
+        TemperatureWarnings* warnings = nullptr;
         /// Section "Sensor": the sound and the full-screen and power-mode holds.
         SettingsContext settings;
         int osMajorVersion = 6;
         /// The work area the pop-ups stack in; empty: the primary screen's.
         std::function<std::optional<platform::ScreenRect>()> workArea;
-        /// The thresholds of CPU, graphics, disk and board; empty: the store's statistics.
-        std::function<StatusThresholds()> thresholds;
-        /// IsFullScreenAppActive; empty: the desktop is asked.
-        std::function<bool()> fullScreenActive;
         /// The power-saving mode (1 = smart cooling); empty: 0.
         std::function<int()> powerSavingMode;
         /// "启用智能降温": switch the main window to the power-saving page and turn power saving on.
@@ -60,10 +58,6 @@ public:
     /// is open, or place and show the named window in the first free slot with its sound.
     void ShowNotification(const PopupRequest& request);
 
-    /// A temperature above its threshold: the warning policy decides, then ShowNotification.
-    /// True when a pop-up was asked for.
-    bool RaiseTemperatureWarning(WarningSensor sensor);
-
     /// The memory optimisation's report in window 4.
     void ShowMemoryReport(const std::string& text);
 
@@ -73,7 +67,6 @@ public:
     /// After power saving was switched on or off elsewhere: every visible link follows.
     void RefreshSmartCoolingLinks();
 
-    TemperatureWarnings& Warnings() { return m_warnings; }
     TPopupForm& Popup(int window) { return *m_popups.at(static_cast<std::size_t>(window)); }
 
 private:
@@ -85,7 +78,6 @@ private:
     void PlaySound(const PopupPlan& plan) const;
 
     Context m_context;
-    TemperatureWarnings m_warnings;
     std::array<std::unique_ptr<TPopupForm>, kPopupSlotCount> m_popups;
 };
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/GlobalState.h"
+#include "core/GlobalState.h"
 #include "ui/QtText.h"
 #include "ui/TShadowForm.h"
 

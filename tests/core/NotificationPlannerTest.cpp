@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/GlobalState.h"
-#include "app/NotificationPlanner.h"
+#include "core/GlobalState.h"
+#include "core/NotificationPlanner.h"
 
 namespace tessel {
 namespace {

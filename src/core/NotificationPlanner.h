@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/GlobalState.h"
+#include "core/GlobalState.h"
 
 namespace tessel {
 

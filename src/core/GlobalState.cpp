@@ -1,4 +1,4 @@
-#include "app/GlobalState.h"
+#include "core/GlobalState.h"
 
 #include <utility>
 

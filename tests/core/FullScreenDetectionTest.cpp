@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/FullScreenDetection.h"
+#include "core/FullScreenDetection.h"
 
 namespace tessel {
 namespace {

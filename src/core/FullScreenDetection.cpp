@@ -1,4 +1,4 @@
-#include "app/FullScreenDetection.h"
+#include "core/FullScreenDetection.h"
 
 #include <algorithm>
 #include <iterator>

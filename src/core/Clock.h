@@ -1,7 +1,8 @@
 #pragma once
-// The time the HTTP layer waits on: the pause between attempts of a download and the time-outs
-// of every transfer. The program uses the steady clock; tests hand in a manual clock they step,
-// so a 10-second pause or a 30-second time-out costs them no real time.
+// The one clock every wait and time-out of the program runs on: the link controller's rounds and
+// its 30-second registration limit, the sensor thread's passes, the HTTP layer's pauses and
+// time-outs, the benchmark run's pauses. The program uses the steady clock; tests hand in a manual
+// clock they step, so a 10-second pause or a 30-second time-out costs them no real time.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -10,11 +11,11 @@
 
 namespace tessel {
 
-class HttpClock {
+class Clock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    virtual ~HttpClock() = default;
+    virtual ~Clock() = default;
 
     virtual TimePoint Now() = 0;
     /// Waits `duration`; returns at once when `stop` is requested meanwhile. True when the whole
@@ -23,21 +24,40 @@ public:
 };
 
 /// The real steady clock. It holds no state, so one instance serves every object.
-class SteadyHttpClock final : public HttpClock {
+class SteadyClock final : public Clock {
 public:
     TimePoint Now() override { return std::chrono::steady_clock::now(); }
     bool WaitFor(std::chrono::milliseconds duration, std::stop_token stop) override;
 };
 
 /// The steady clock shared by objects that are not handed one.
-HttpClock& DefaultHttpClock();
+Clock& DefaultClock();
+
+/// A clock that runs `scale` times as fast as another: its time counts on from the base clock's
+/// time at its making, and its waits last 1/scale as long on the base clock. The hardware
+/// service's "--time-scale" runs on it, so tests see the 5-second and 1-second cadences sooner.
+class ScaledClock final : public Clock {
+public:
+    /// `scale` must be positive; anything else counts as 1.
+    ScaledClock(Clock& base, double scale);
+
+    TimePoint Now() override;
+    bool WaitFor(std::chrono::milliseconds duration, std::stop_token stop) override;
+    /// How long `duration` of this clock lasts on the base clock (at least 0).
+    std::chrono::milliseconds ToBase(std::chrono::milliseconds duration) const;
+
+private:
+    Clock& m_base;
+    double m_scale;
+    TimePoint m_start;
+};
 
 /// A clock that moves only when told to. Waiters sleep until Advance has moved the time past
 /// their end, or until they are stopped. With automatic advance every wait moves the time by its
 /// own duration and returns at once, for tests that only need the pauses to pass.
-class ManualHttpClock final : public HttpClock {
+class ManualClock final : public Clock {
 public:
-    explicit ManualHttpClock(bool automaticAdvance = false) : m_automaticAdvance(automaticAdvance) {}
+    explicit ManualClock(bool automaticAdvance = false) : m_automaticAdvance(automaticAdvance) {}
 
     TimePoint Now() override;
     bool WaitFor(std::chrono::milliseconds duration, std::stop_token stop) override;

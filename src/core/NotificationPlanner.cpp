@@ -1,4 +1,4 @@
-#include "app/NotificationPlanner.h"
+#include "core/NotificationPlanner.h"
 
 #include <optional>
 

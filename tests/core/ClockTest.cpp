@@ -1,4 +1,4 @@
-#include "net/HttpClock.h"
+#include "core/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(HttpClock, ManualWaitEndsWhenTheTimeHasPassed) {
-    ManualHttpClock clock;
+TEST(Clock, ManualWaitEndsWhenTheTimeHasPassed) {
+    ManualClock clock;
     std::stop_source stop;
     auto waiter = std::async(std::launch::async, [&] { return clock.WaitFor(10s, stop.get_token()); });
     ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
@@ -23,10 +23,10 @@ TEST(HttpClock, ManualWaitEndsWhenTheTimeHasPassed) {
     EXPECT_EQ(clock.Waiters(), 0u);
 }
 
-TEST(HttpClock, StopEndsAWaitAtOnce) {
-    ManualHttpClock manual;
-    SteadyHttpClock steady;
-    for (HttpClock* clock : {static_cast<HttpClock*>(&manual), static_cast<HttpClock*>(&steady)}) {
+TEST(Clock, StopEndsAWaitAtOnce) {
+    ManualClock manual;
+    SteadyClock steady;
+    for (Clock* clock : {static_cast<Clock*>(&manual), static_cast<Clock*>(&steady)}) {
         std::stop_source stop;
         auto waiter =
             std::async(std::launch::async, [&] { return clock->WaitFor(std::chrono::hours(1), stop.get_token()); });
@@ -37,8 +37,8 @@ TEST(HttpClock, StopEndsAWaitAtOnce) {
     }
 }
 
-TEST(HttpClock, AutomaticAdvanceMovesByEachWait) {
-    ManualHttpClock clock(true);
+TEST(Clock, AutomaticAdvanceMovesByEachWait) {
+    ManualClock clock(true);
     const auto start = clock.Now();
     std::stop_source stop;
     EXPECT_TRUE(clock.WaitFor(10s, stop.get_token()));
@@ -47,6 +47,24 @@ TEST(HttpClock, AutomaticAdvanceMovesByEachWait) {
     EXPECT_EQ(clock.TotalWaited(), 15s);
     stop.request_stop();
     EXPECT_FALSE(clock.WaitFor(10s, stop.get_token()));
+}
+
+TEST(Clock, AScaledClockRunsFasterThanItsBase) {
+    ManualClock base(true);
+    base.Advance(1h);  // the scaled clock counts on from its base's time
+    ScaledClock scaled(base, 40);
+    const auto start = scaled.Now();
+    EXPECT_EQ(start, base.Now());
+    base.Advance(100ms);
+    EXPECT_EQ(scaled.Now() - start, 4s);
+    // A five-second cadence lasts an eighth of a second on the base clock, and a wait on the
+    // scaled clock is that wait on the base.
+    EXPECT_EQ(scaled.ToBase(5s), 125ms);
+    EXPECT_EQ(scaled.ToBase(-1s), 0ms);
+    const auto waited = base.TotalWaited();
+    EXPECT_TRUE(scaled.WaitFor(5s, {}));
+    EXPECT_EQ(base.TotalWaited() - waited, 125ms);
+    EXPECT_EQ(ScaledClock(base, 0).ToBase(5s), 5s) << "a scale that is not positive counts as 1";
 }
 
 }  // namespace

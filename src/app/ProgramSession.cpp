@@ -1,0 +1,276 @@
+#include "app/ProgramSession.h"
+
+#include "app/ServiceLinkFacilities.h"
+#include "base/Log.h"
+#include "core/FullScreenDetection.h"
+#include "core/SensorModel.h"
+#include "hardware/HardwarePageModel.h"
+#include "powersave/TPowerSaveThread.h"
+
+namespace tessel {
+
+ProgramSession::ProgramSession(Setup setup)
+    : m_setup(std::move(setup)),
+      m_logger(m_setup.programFolder.empty() ? std::filesystem::path() : m_setup.programFolder / kLogFileName),
+      m_stores(m_setup.directory->Loop()) {
+    GlobalState& state = *m_setup.state;
+    platform::MessageLoop& loop = m_setup.directory->Loop();
+    state.settingsFilePath = m_setup.settings.settingsFile;
+    if (m_setup.onShutdownStep) m_shutdown.SetHook(m_setup.onShutdownStep);
+    SettingsStore settings(m_setup.settings);
+    state.closeToTray = settings.ReadBool(SettingId::CloseToTask);
+    ReadWindowSettings();
+
+    m_mainWindow = m_setup.directory->CreateWindow(
+        "TFormMain", m_setup.caption, [this](platform::WindowMessage& message) { return WndProc(message); });
+
+    // The shared monitor block: the companion displays find the main window and the live values there.
+    const SensorThresholds thresholds = ReadSensorThresholds(settings);
+    m_block.Reset(
+        TGlobalData::MapSharedBlock([directory = m_setup.directory](std::int32_t window, std::uint32_t message,
+                                                                    std::uint64_t wParam, std::int64_t lParam) {
+            directory->PostMessage(static_cast<platform::WindowHandle>(window), message, wParam, lParam);
+        }));
+    if (m_block) {
+        m_block->InitSharedBlock(static_cast<std::int32_t>(m_mainWindow), 1, BlockThresholds(thresholds));
+        state.SetMinimizedToTrayMirror(
+            [block = m_block.get()](bool minimized) { block->SetMinimizedToTray(minimized); });
+    }
+    m_block.SetStopper([&state](TGlobalData&) { state.SetMinimizedToTrayMirror({}); });
+
+    // The record stores: the statistics count against the thresholds, the loads between samples
+    // are kept while the block shows them, and every snapshot goes to the block and the windows.
+    m_stores.SetThresholds(thresholds);
+    m_stores.SetLoadUpdatesWanted(m_block.get() != nullptr);
+    m_stores.SetSensorObserver(
+        [this](const SensorSnapshot& snapshot, SensorUpdate update) { OnSensorSnapshot(snapshot, update); });
+
+    m_warnings.Reset(std::make_unique<TemperatureWarnings>(settings.ReadBool(SettingId::WarnningWhenTempHigher)));
+    m_warnings.SetStopper([&state](TemperatureWarnings&) { state.SetPopupHider({}); });
+
+    TSensorThread::Context sensor;
+    sensor.loop = &loop;
+    sensor.mainWindow = m_mainWindow;
+    sensor.clock = m_setup.clock;
+    sensor.timing = m_setup.sensorTiming;
+    sensor.trimWorkingSet = m_setup.trimWorkingSet;
+    m_sensorThread.Reset(std::make_unique<TSensorThread>(std::move(sensor)));
+
+    PowerSaveLink::Context powerSave = m_setup.powerSave;
+    powerSave.programFolder = m_setup.programFolder;
+    powerSave.settings = m_setup.settings;
+    powerSave.osMajorVersion = m_setup.osMajorVersion;
+    powerSave.loop = &loop;
+    powerSave.flatPanel = [this] { return static_cast<std::int32_t>(m_stores.SummaryParams().flatPanel); };
+    m_powerSave.Reset(std::make_unique<PowerSaveLink>(std::move(powerSave)));
+
+    m_dispatcher = std::make_unique<RecordDispatcher>(RecordDispatcher::Context{
+        &state, &m_stores, m_windows, [this] { return m_controller.get(); },
+        [this] { return SettingsStore(m_setup.settings).ReadDate(SettingId::LastDetectDate); }});
+    m_controller.Reset(MakeController());
+    m_controller.SetStopper([this](TCoreControlThread& controller) {
+        m_dispatcher->SetShuttingDown();
+        if (SettingsStore(m_setup.settings).ReadBool(SettingId::AutoExitService)) controller.RequestServiceExit();
+        controller.Terminate();
+        controller.WaitFor();
+    });
+
+    ReloadSensorSettings();
+    m_sensorThread->Start();
+}
+
+ProgramSession::~ProgramSession() {
+    m_shutdown.ReleaseAll();
+    m_shutdown.SetHook({});
+    m_setup.directory->DestroyWindow(m_mainWindow);
+}
+
+void ProgramSession::SetWindows(SessionWindows* windows) {
+    m_windows = windows != nullptr ? windows : &m_noWindows;
+    m_dispatcher->SetWindows(m_windows);
+}
+
+void ProgramSession::SetShutdownHook(std::function<void(std::string_view step)> hook) {
+    m_shutdown.SetHook([hook = std::move(hook), observer = m_setup.onShutdownStep](std::string_view step) {
+        if (observer) observer(step);
+        if (hook) hook(step);
+    });
+}
+
+std::unique_ptr<TCoreControlThread> ProgramSession::MakeController() {
+    TCoreControlThread::Context context;
+    context.loop = &m_setup.directory->Loop();
+    context.directory = m_setup.directory;
+    context.programFolder = m_setup.programFolder;
+    context.setupPath = InstalledSetupPath;
+    context.startService = m_setup.startService ? m_setup.startService : StartServiceProcess;
+    context.clock = m_setup.clock;
+    auto controller = std::make_unique<TCoreControlThread>(std::move(context));
+    controller->SetOwnerWindow(m_mainWindow);
+    return controller;
+}
+
+void ProgramSession::StartDetection() {
+    if (m_controller) m_controller->Resume();
+}
+
+void ProgramSession::Rescan() {
+    if (!m_controller) return;
+    m_stores.ResetHardwareStores();
+    if (m_controller->IsServiceReady()) {
+        m_controller->RequestRescan();
+        return;
+    }
+    // The service had gone: a new link starts it and waits for it on its own thread (a service that
+    // does not come up is reported as "not started" and ends the program), then asks for the
+    // detection once the service is free.
+    TESSEL_TRACE("link", "rescan: the service has gone; a new link starts it");
+    m_controller->Terminate();
+    m_controller->WaitFor();
+    m_controller.Reset(MakeController());
+    m_controller->SetRescanPending(true);
+    m_controller->Resume();
+}
+
+void ProgramSession::DispatchRecord(const THardwareEnvelope& envelope) {
+    m_dispatcher->OnHardwareRecord(envelope);
+}
+
+bool ProgramSession::RecordsGoTo(platform::WindowHandle window) const {
+    return m_controller && window != 0 && m_controller->OwnerWindow() == window;
+}
+
+void ProgramSession::SendRecordsTo(platform::WindowHandle window) {
+    if (m_controller) m_controller->SetOwnerWindow(window != 0 ? window : m_mainWindow);
+}
+
+std::int64_t ProgramSession::WndProc(platform::WindowMessage& message) {
+    if (message.message == kHardwareRecordMessage) {
+        const auto* envelope = message.Parameter<THardwareEnvelope>();
+        if (envelope == nullptr || m_shutdown.Steps().size() > 0) return 0;
+        // Reports posted before the progress window took them over still belong to it.
+        if (m_windows->ProgressWindowOwnsRecords()) {
+            m_windows->HandleProgressRecord(*envelope);
+        } else {
+            DispatchRecord(*envelope);
+        }
+        return 0;
+    }
+    return m_commands ? m_commands(message) : 0;
+}
+
+void ProgramSession::OnSensorSnapshot(const SensorSnapshot& snapshot, SensorUpdate update) {
+    if (m_block) m_block->PublishSnapshot(snapshot, update);
+    SensorReport report;
+    report.snapshot = m_stores.Snapshot();
+    report.update = update;
+    if (update == SensorUpdate::Sample) {
+        const SensorStatusView status = BuildSensorStatus(snapshot);
+        report.trayTip = "Tessel";
+        if (!status.statusText.empty()) report.trayTip += "\r" + status.statusText;
+        if (m_powerSave) m_powerSave->SetCoolingReadings(CoolingReadingsFrom(m_stores));
+        if (m_sensorThread) m_sensorThread->SetReadings({snapshot.memoryLoad, snapshot.cpuUsage});
+        // A benchmark heats the machine on purpose: no warnings while it runs.
+        if (m_warnings && m_temperatureAlarmAllowed) {
+            SettingsStore settings(m_setup.settings);
+            const PowerSaveValues power = m_powerSave ? m_powerSave->Status().Get() : PowerSaveValues{};
+            const WarningConditions conditions = ReadWarningConditions(
+                settings,
+                m_setup.fullScreenActive ? m_setup.fullScreenActive : std::function<bool()>(IsFullScreenAppActive),
+                power.on ? power.scheme : 0);
+            for (const HotPart& part : status.hotParts) {
+                if (auto request = m_warnings->Raise(part.sensor, conditions)) report.warnings.push_back(*request);
+            }
+        }
+        if (m_block) {
+            const BatteryStatus& battery = snapshot.battery;
+            m_block->SetBatteryLevel(battery.chargeLevel);
+            m_block->SetBatteryTexts(battery.powerState.Text(), battery.timeToFull.Text(),
+                                     battery.remainingTime.Text());
+            // The tip without its first character, as the companions expect it.
+            m_block->SetTrayText(std::string_view(report.trayTip).substr(1));
+            m_block->NotifyMonitor();
+        }
+    } else {
+        report.trayTip = m_lastReport.trayTip;
+    }
+    m_lastReport = report;
+    m_windows->OnSensorReport(report);
+}
+
+bool ProgramSession::ResumePowerSaving() {
+    if (m_powerResumed || !m_powerSave) return false;
+    m_powerResumed = true;
+    return m_powerSave->ResumeAtStartup() == PowerSaveLink::ResumeOutcome::OtherSaver &&
+           State().splashArgument != "-splash";
+}
+
+void ProgramSession::ReloadSensorSettings() {
+    SettingsStore settings(m_setup.settings);
+    const SensorThresholds thresholds = ReadSensorThresholds(settings);
+    m_stores.SetThresholds(thresholds);
+    if (m_block) m_block->SetThresholds(BlockThresholds(thresholds));
+    if (m_sensorThread) {
+        m_sensorThread->SetSettings({settings.ReadBool(SettingId::AutoMemDefrag),
+                                     settings.ReadInteger(SettingId::AutoMemDefragPercent),
+                                     settings.ReadBool(SettingId::MemDefragWhenIdle)});
+    }
+}
+
+ProgramSession::MemoryReport ProgramSession::OptimizeMemory() {
+    MemoryReport report;
+    const bool fullScreen = m_setup.fullScreenActive ? m_setup.fullScreenActive() : IsFullScreenAppActive();
+    if (fullScreen) return report;
+    State().HideAllPopups();
+    const MemoryOptimizationResult result =
+        tessel::OptimizeMemory(m_setup.memory ? *m_setup.memory : SystemMemoryFacilities());
+    TESSEL_TRACE("messages", "memory optimisation: " << result.message);
+    SettingsStore settings(m_setup.settings);
+    report.ran = true;
+    report.message = result.message;
+    // The report is optional when memory was freed; when nothing could be, the user learns why.
+    report.show = !result.reclaimed || settings.ReadBool(SettingId::ShowMemDefragInfo);
+    report.clearClipboard = settings.ReadBool(SettingId::AutoClearClipboard);
+    return report;
+}
+
+void ProgramSession::ReadWindowSettings() {
+    SettingsStore settings(m_setup.settings);
+    m_windowSettings.showMonitor = settings.ReadBool(SettingId::ShowMonitor);
+    m_windowSettings.showBand = settings.ReadBool(SettingId::ShowBand);
+}
+
+bool ProgramSession::WriteSettings(bool driverFolders) {
+    SettingsStore settings(m_setup.settings);
+    // One rewrite of the file: a failed write leaves the rest unwritten.
+    bool written = true;
+    settings.WriteGroup([&] {
+        if (m_block) {
+            written = settings.WriteBool(SettingId::ShowBand, m_windowSettings.showBand) &&
+                      settings.WriteBool(SettingId::ShowMonitor, m_windowSettings.showMonitor);
+        }
+        if (written && driverFolders) {
+            written = settings.WriteString(SettingId::SavePath, settings.ReadString(SettingId::SavePath)) &&
+                      settings.WriteString(SettingId::BackupPath, settings.ReadString(SettingId::BackupPath));
+        }
+    });
+    // The power-save values (the total saved, the scheme, whether it runs) as their own group.
+    if (written && m_block && m_powerSave) written = m_powerSave->SaveSettings();
+    return written;
+}
+
+void ProgramSession::EndSession() {
+    TESSEL_TRACE("messages", "session: the desktop session ends");
+    m_controller.Release();
+    WriteSettings(false);
+    m_settingsSaved = true;
+    State().closeToTray = false;
+}
+
+void ProgramSession::Close() {
+    if (!m_settingsSaved) WriteSettings(true);
+    m_settingsSaved = true;
+    m_shutdown.ReleaseAll();
+}
+
+}  // namespace tessel
