@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 
+#include "core/Clock.h"
 #include "platform/NamedMutex.h"
 #include "platform/Process.h"
 #include "service/HardwareStores.h"
@@ -69,9 +70,14 @@ protected:
         context.programFolder = std::move(programFolder);
         context.setupPath = [setupPath] { return setupPath; };
         context.startService = [this, script](const std::filesystem::path& path) { return Start(path, script); };
-        context.timing.round = 5ms;
-        context.timing.readyPause = 20ms;
-        context.timing.readyChecks = 500;
+        if (m_stepClock) {
+            // The controller's own rounds and limits, on a clock the pumping steps.
+            context.clock = &m_clock;
+        } else {
+            context.timing.round = 5ms;
+            context.timing.readyPause = 20ms;
+            context.timing.readyChecks = 500;
+        }
         m_controller = std::make_unique<TCoreControlThread>(std::move(context));
         m_controller->SetOwnerWindow(m_owner);
         return *m_controller;
@@ -87,6 +93,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
             m_loop.PumpFor(2ms);
+            // A waiting controller's round passes at once.
+            if (m_stepClock && m_clock.Waiters() > 0) m_clock.Advance(100ms);
             if (m_controller) m_states.insert(m_controller->CurrentState());
             if (done()) return true;
         }
@@ -126,6 +134,9 @@ protected:
     std::vector<Report> m_reports;
     std::set<TCoreControlThread::State> m_states;
     std::vector<std::unique_ptr<platform::ChildProcess>> m_services;
+    // Time-outs are waited out on a stepped clock: 100 ms of it for each pump of the loop.
+    bool m_stepClock = false;
+    ManualClock m_clock;
     std::unique_ptr<TCoreControlThread> m_controller;
 };
 
@@ -183,19 +194,27 @@ TEST_F(CoreControlIntegrationTest, InstalledServiceIsFoundThroughTheSetupPath) {
 }
 
 TEST_F(CoreControlIntegrationTest, ServiceThatNeverRegistersIsTriedThroughTheWindowThenGivenUp) {
+    m_stepClock = true;
     TCoreControlThread& controller = Make(R"({"neverRegisters": true})");
+    const auto start = m_clock.Now();
     controller.Resume();
     ASSERT_TRUE(PumpUntil([&] { return Failures() > 0; }));
     controller.WaitFor();
+    // Thirty seconds (300 rounds) through the pipe, then as long through the window.
+    EXPECT_GE(m_clock.Now() - start, 60s);
     EXPECT_FALSE(controller.PipeMode()) << "the window channel was the last one tried";
     ASSERT_EQ(m_reports.size(), 1u);
     EXPECT_EQ(m_reports[0].status, EnvelopeStatus::ServiceNotReached);
 }
 
 TEST_F(CoreControlIntegrationTest, DetectionThatNeverFinishesTimesOut) {
+    m_stepClock = true;
     TCoreControlThread& controller = Make(R"({"neverFinishes": true})");
+    const auto start = m_clock.Now();
     controller.Resume();
     ASSERT_TRUE(PumpUntil([&] { return Failures() > 0; }));
+    // 120 rounds of the detection while the service said it was not busy.
+    EXPECT_GE(m_clock.Now() - start, 12s);
     controller.WaitFor();
     EXPECT_EQ(Failures(), 1u);
     const Report* failure = FindReport(IsFailure);
