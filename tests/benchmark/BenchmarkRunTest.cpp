@@ -1,4 +1,5 @@
 #include "benchmark/BenchmarkRun.h"
+#include "core/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +183,7 @@ protected:
         return context;
     }
 
-    void Create(BenchmarkRun::Context context) {
-        BenchmarkRun::Hooks hooks;
+    void Create(BenchmarkRun::Context context, BenchmarkRun::Hooks hooks = {}) {
         hooks.refresh = [this] { ++m_refreshes; };
         hooks.describe = [this](ScoreKind, const std::string& text) { m_descriptions.push_back(text); };
         m_run = std::make_unique<BenchmarkRun>(std::move(context), std::move(hooks));
@@ -619,6 +619,45 @@ TEST_F(BenchmarkRunTest, StoredScoresAndRankData) {
     // A graphics value that does not decipher is "not measured", not 0.
     SettingsStore(Settings()).File().WriteString("Benchmark", "3DTestResult", "garbage");
     EXPECT_EQ(StoredScores().graphics, -1);
+}
+
+TEST_F(BenchmarkRunTest, ThePausesRunOnTheClockAndThePagesTimer) {
+    StoreOldScores();
+    ManualClock clock;
+    BenchmarkRun::Context context = MakeContext();
+    context.clock = &clock;
+    context.timing.processorStartDelay = 1000ms;
+    context.timing.graphicsPaintTime = 1500ms;
+    // The page's timer: the test decides when the paint time is over.
+    std::vector<std::chrono::milliseconds> delays;
+    std::function<void()> graphicsTest;
+    BenchmarkRun::Hooks hooks;
+    hooks.runAfter = [&](std::chrono::milliseconds delay, std::function<void()> next) {
+        delays.push_back(delay);
+        graphicsTest = std::move(next);
+    };
+    Create(std::move(context), std::move(hooks));
+    m_run->Start();
+
+    // The processor worker pauses a second on the run's clock before it measures.
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
+    EXPECT_TRUE(m_lab.groups.empty());
+    clock.Advance(999ms);
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20s)) << "a millisecond is still to wait";
+    EXPECT_TRUE(m_lab.groups.empty());
+    clock.Advance(1ms);
+    ASSERT_TRUE(m_lab.WaitFor([this] { return m_lab.groups.size() >= 2; }));
+
+    // The graphics test waits for the page to have painted; a cancel meanwhile still counts, and
+    // the library is never run.
+    ASSERT_TRUE(PumpUntil([&] { return graphicsTest != nullptr; }));
+    EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>{1500ms});
+    EXPECT_EQ(m_lab.graphicsRuns, 0);
+    m_run->Cancel();
+    graphicsTest();
+    EXPECT_EQ(m_lab.graphicsRuns, 0);
+    ASSERT_TRUE(RunEnds());
+    ExpectEndedWithoutResult();
 }
 
 TEST_F(BenchmarkRunTest, DestroyingThePageMidRunStopsTheWorker) {
