@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/gui/DefaultFont.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMessageForm.h"
-#include "app/gui/TMessageForm2.h"
-#include "app/gui/TMessageForm3.h"
 #include "core/GlobalState.h"
 #include "support/QtTestApplication.h"
 #include "ui/Fonts.h"
@@ -70,23 +72,232 @@ protected:
     std::function<void(QWidget&)> m_onOpen;
 };
 
-TEST_F(MessageForms, TMessageFormNoticeOrQuestion) {
-    TMessageForm notice("完成！截屏图片已经保存。\r点击确定：立即查看图片。", true);
-    EXPECT_EQ(notice.windowTitle(), QString::fromUtf8("Tessel- 提示"));
-    EXPECT_EQ(Label(notice, "lblText"), QString::fromUtf8("完成！截屏图片已经保存。\n点击确定：立即查看图片。"));
-    EXPECT_EQ(notice.IconResource(), "ICON_EXCLAMATION_60");
-    EXPECT_EQ(notice.findChild<QPushButton*>("btnCancel"), nullptr);
-    EXPECT_EQ(notice.findChild<QPushButton*>("btnOK")->text(), QString::fromUtf8("确定"));
-    notice.show();
-    Click(notice, "btnOK");
-    EXPECT_EQ(notice.result(), QDialog::Accepted);
+// One row per kind of message window the program shows, and one mixing the options freely: what
+// the window says, where its parts sit, and how its buttons answer.
+struct FormCase {
+    const char* name;
+    MessageFormOptions options;
+    const char* caption;
+    const char* icon;
+    int iconSize;
+    const char* title;  // nullptr: no title line at all
+    bool titleShown;
+    const char* text;  // as the label shows it
+    // Left to right: object name and text of every button.
+    std::vector<std::pair<QString, QString>> buttons;
+    const char* press;  // nullptr: the window is closed instead
+    int result;
+};
 
-    TMessageForm question("确定要退出吗？", false);
-    EXPECT_EQ(question.IconResource(), "ICON_QUESTION_60");
-    EXPECT_EQ(question.findChild<QPushButton*>("btnCancel")->text(), QString::fromUtf8("取消"));
-    question.show();
-    Click(question, "btnCancel");
-    EXPECT_EQ(question.result(), QDialog::Rejected);
+std::vector<FormCase> FormCases() {
+    const auto U = [](const char* text) { return QString::fromUtf8(text); };
+    MessageFormOptions mixed;
+    mixed.caption = "标题栏";
+    mixed.icon = "drv_icon_warn";
+    mixed.iconSize = 32;
+    mixed.titleRow = MessageFormOptions::TitleRow::Shown;
+    mixed.title = "标题";
+    mixed.text = "正文";
+    mixed.okText = "好";
+    mixed.cancelButton = true;
+    mixed.forumLink = true;
+
+    std::vector<FormCase> cases;
+    cases.push_back({"notice",
+                     MessageFormOptions::Message("完成！截屏图片已经保存。\r点击确定：立即查看图片。", true),
+                     "Tessel- 提示",
+                     "ICON_EXCLAMATION_60",
+                     60,
+                     nullptr,
+                     false,
+                     "完成！截屏图片已经保存。\n点击确定：立即查看图片。",
+                     {{"btnOK", U("确定")}},
+                     "btnOK",
+                     QDialog::Accepted});
+    cases.push_back({"question answered 取消",
+                     MessageFormOptions::Message("确定要退出吗？", false),
+                     "Tessel- 提示",
+                     "ICON_QUESTION_60",
+                     60,
+                     nullptr,
+                     false,
+                     "确定要退出吗？",
+                     {{"btnOK", U("确定")}, {"btnCancel", U("取消")}},
+                     "btnCancel",
+                     QDialog::Rejected});
+    cases.push_back({"question answered 确定",
+                     MessageFormOptions::Message("第一行\r\n第二行", false),
+                     "Tessel- 提示",
+                     "ICON_QUESTION_60",
+                     60,
+                     nullptr,
+                     false,
+                     "第一行\n第二行",
+                     {{"btnOK", U("确定")}, {"btnCancel", U("取消")}},
+                     "btnOK",
+                     QDialog::Accepted});
+    cases.push_back({"question closed",
+                     MessageFormOptions::Message("确定要退出吗？", false),
+                     "Tessel- 提示",
+                     "ICON_QUESTION_60",
+                     60,
+                     nullptr,
+                     false,
+                     "确定要退出吗？",
+                     {{"btnOK", U("确定")}, {"btnCancel", U("取消")}},
+                     nullptr,
+                     QDialog::Rejected});
+    cases.push_back({"driver message",
+                     MessageFormOptions::DriverMessage("驱动安装失败", "请重新下载驱动。", 2, {}),
+                     "Tessel tessel.example",
+                     "drv_icon_error",
+                     48,
+                     "驱动安装失败",
+                     true,
+                     "请重新下载驱动。",
+                     {{"lnkForum", U("访问论坛")}, {"btnOK", U("我知道了")}},
+                     "btnOK",
+                     QDialog::Accepted});
+    // A driver message keeps its title line even when the title is empty.
+    cases.push_back({"driver message without title",
+                     MessageFormOptions::DriverMessage("", "内容", 0, {}),
+                     "Tessel tessel.example",
+                     "drv_icon_infomation",
+                     48,
+                     "",
+                     true,
+                     "内容",
+                     {{"lnkForum", U("访问论坛")}, {"btnOK", U("我知道了")}},
+                     nullptr,
+                     QDialog::Rejected});
+    cases.push_back({"titled notice",
+                     MessageFormOptions::Notice("提示", "备份完成。"),
+                     "Tessel tessel.example - 提示",
+                     "ICON_EXCLAMATION_60",
+                     60,
+                     "提示",
+                     true,
+                     "备份完成。",
+                     {{"btnOK", U("确定")}},
+                     "btnOK",
+                     QDialog::Accepted});
+    cases.push_back({"titled notice without title",
+                     MessageFormOptions::Notice("", "备份完成。"),
+                     "Tessel tessel.example - 提示",
+                     "ICON_EXCLAMATION_60",
+                     60,
+                     "",
+                     false,
+                     "备份完成。",
+                     {{"btnOK", U("确定")}},
+                     "btnOK",
+                     QDialog::Accepted});
+    cases.push_back({"options mixed freely",
+                     mixed,
+                     "标题栏",
+                     "drv_icon_warn",
+                     32,
+                     "标题",
+                     true,
+                     "正文",
+                     {{"lnkForum", U("访问论坛")}, {"btnOK", U("好")}, {"btnCancel", U("取消")}},
+                     "btnCancel",
+                     QDialog::Rejected});
+    return cases;
+}
+
+TEST_F(MessageForms, EachKindOfWindowShowsItsPartsAndAnswers) {
+    for (FormCase& c : FormCases()) {
+        SCOPED_TRACE(c.name);
+        // The style's stand-in icons are no larger than 32 pixels, so the size asked for is seen
+        // in the options only.
+        EXPECT_EQ(c.options.iconSize, c.iconSize);
+        TMessageForm form(std::move(c.options));
+        EXPECT_TRUE(form.isModal());
+        EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(form.IconResource(), QString::fromUtf8(c.icon));
+        auto* picture = form.findChild<QLabel*>("imgIcon");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->pixmap().isNull());
+        EXPECT_EQ(Label(form, "lblText"), QString::fromUtf8(c.text));
+        auto* text = form.findChild<QLabel*>("lblText");
+        EXPECT_TRUE(text->wordWrap());
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        auto* title = form.findChild<QLabel*>("lblTitle");
+        if (c.title == nullptr) {
+            EXPECT_EQ(title, nullptr);
+        } else {
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
+            EXPECT_TRUE(title->font().bold());
+            EXPECT_EQ(title->isHidden(), !c.titleShown);
+        }
+
+        form.show();
+        // The icon is left of the text, a shown title above it, the buttons below both.
+        EXPECT_LT(picture->geometry().right(), text->geometry().left());
+        if (title && c.titleShown) {
+            EXPECT_LT(title->geometry().bottom(), text->geometry().top());
+        }
+        auto buttons = form.findChildren<QPushButton*>();
+        std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        std::vector<std::pair<QString, QString>> shown;
+        for (auto* button : buttons) {
+            shown.emplace_back(button->objectName(), button->text());
+            EXPECT_GT(button->y(), text->geometry().top()) << button->objectName().toStdString();
+            EXPECT_EQ(button->isDefault(), button->objectName() == "btnOK") << button->objectName().toStdString();
+            EXPECT_EQ(button->isFlat(), button->objectName() == "lnkForum") << button->objectName().toStdString();
+        }
+        EXPECT_EQ(shown, c.buttons);
+        // The buttons keep to the right edge; only the forum link stays at the left one.
+        const QMargins margins = form.layout()->contentsMargins();
+        ASSERT_FALSE(buttons.isEmpty());
+        EXPECT_EQ(buttons.back()->geometry().right(), form.width() - margins.right() - 1);
+        EXPECT_EQ(buttons.front()->x() == margins.left(), buttons.front()->objectName() == "lnkForum");
+        if (auto* forum = form.findChild<QPushButton*>("lnkForum")) {
+            EXPECT_EQ(forum->cursor().shape(), Qt::PointingHandCursor);
+            // Without a handler the link does nothing, and never closes the window.
+            forum->click();
+            EXPECT_TRUE(form.isVisible());
+        }
+
+        if (c.press) {
+            Click(form, c.press);
+        } else {
+            form.close();
+        }
+        EXPECT_EQ(form.result(), c.result);
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+TEST_F(MessageForms, DriverMessageIconFollowsTheKind) {
+    struct Case {
+        int kind;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {1, "drv_icon_warn"}, {2, "drv_icon_error"}, {0, "drv_icon_infomation"}, {7, "drv_icon_infomation"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DriverMessageIcon(c.kind), c.icon) << c.kind;
+        EXPECT_EQ(TMessageForm(MessageFormOptions::DriverMessage("t", "x", c.kind, {})).IconResource(), c.icon)
+            << c.kind;
+    }
+}
+
+TEST_F(MessageForms, ForumLinkRunsItsHandlerAndLeavesTheMessageOpen) {
+    int forumOpened = 0;
+    TMessageForm form(MessageFormOptions::DriverMessage("驱动安装失败", "请重新下载驱动。", 2, [&] { ++forumOpened; }));
+    form.show();
+    Click(form, "lnkForum");
+    EXPECT_EQ(forumOpened, 1);
+    EXPECT_TRUE(form.isVisible());
+    Click(form, "lnkForum");
+    EXPECT_EQ(forumOpened, 2);
+    Click(form, "btnOK");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(forumOpened, 2);
 }
 
 TEST_F(MessageForms, ShowMessageBoxAnswersAndHoldsTheModalFlag) {
@@ -115,46 +326,12 @@ TEST_F(MessageForms, ShowMessageBoxAnswersAndHoldsTheModalFlag) {
     EXPECT_FALSE(state.modalDialog);
 }
 
-TEST_F(MessageForms, TMessageForm2DriverMessage) {
-    struct Case {
-        int kind;
-        const char* icon;
-    };
-    const Case cases[] = {
-        {1, "drv_icon_warn"}, {2, "drv_icon_error"}, {0, "drv_icon_infomation"}, {7, "drv_icon_infomation"}};
-    for (const auto& c : cases) EXPECT_EQ(TMessageForm2("t", "x", c.kind, {}).IconResource(), c.icon) << c.kind;
-
-    int forumOpened = 0;
-    TMessageForm2 form("驱动安装失败", "请重新下载驱动。", 2, [&] { ++forumOpened; });
-    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Tessel tessel.example"));
-    EXPECT_EQ(Label(form, "lblTitle"), QString::fromUtf8("驱动安装失败"));
-    EXPECT_TRUE(form.findChild<QLabel*>("lblTitle")->font().bold());
-    EXPECT_EQ(Label(form, "lblText"), QString::fromUtf8("请重新下载驱动。"));
-    EXPECT_EQ(form.findChild<QPushButton*>("lnkForum")->text(), QString::fromUtf8("访问论坛"));
-    EXPECT_EQ(form.findChild<QPushButton*>("btnOK")->text(), QString::fromUtf8("我知道了"));
-    form.show();
-    Click(form, "lnkForum");
-    EXPECT_EQ(forumOpened, 1);
-    EXPECT_TRUE(form.isVisible());  // the link leaves the message open
-    Click(form, "btnOK");
-    EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_FALSE(form.isVisible());
-}
-
-TEST_F(MessageForms, TMessageForm3NoticeAndTheModalWrappers) {
-    TMessageForm3 form("提示", "备份完成。", nullptr);
-    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Tessel tessel.example - 提示"));
-    EXPECT_EQ(form.IconResource(), "ICON_EXCLAMATION_60");
-    EXPECT_EQ(Label(form, "lblText"), QString::fromUtf8("备份完成。"));
-    EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1);
-    form.show();
-    Click(form, "btnOK");
-    EXPECT_EQ(form.result(), QDialog::Accepted);
-
+TEST_F(MessageForms, NoticeAndDriverMessageHoldTheModalFlag) {
     GlobalState state;
     bool flagWhileOpen = false;
     WhenModalOpens([&](QWidget& dialog) {
         flagWhileOpen = state.modalDialog;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Tessel tessel.example - 提示"));
         EXPECT_EQ(Label(dialog, "lblText"), QString::fromUtf8("备份完成。"));
         Click(dialog, "btnOK");
     });
@@ -164,6 +341,8 @@ TEST_F(MessageForms, TMessageForm3NoticeAndTheModalWrappers) {
 
     WhenModalOpens([&](QWidget& dialog) {
         flagWhileOpen = state.modalDialog;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Tessel tessel.example"));
+        EXPECT_EQ(Label(dialog, "lblTitle"), QString::fromUtf8("标题"));
         Click(dialog, "btnOK");
     });
     flagWhileOpen = false;

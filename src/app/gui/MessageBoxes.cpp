@@ -4,30 +4,29 @@
 #include "app/UrlOpener.h"
 #include "app/gui/DefaultFont.h"
 #include "app/gui/TMessageForm.h"
-#include "app/gui/TMessageForm2.h"
-#include "app/gui/TMessageForm3.h"
 #include "core/GlobalState.h"
 
 namespace tessel {
 
 bool ShowMessageBox(GlobalState& state, std::string_view text, bool informationOnly, QWidget* owner) {
     const ModalDialogScope modal(state);
-    TMessageForm form(text, informationOnly, owner);
+    TMessageForm form(MessageFormOptions::Message(text, informationOnly), owner);
     ApplyDefaultFont(form, state);
     return form.exec() == QDialog::Accepted;
 }
 
 void ShowDriverMessage(GlobalState& state, QWidget* owner, std::string_view title, std::string_view text, int kind) {
     const ModalDialogScope modal(state);
-    TMessageForm2 form(
-        title, text, kind, [&state] { OpenUrl(kForumUrl, state.browserPath); }, owner);
+    TMessageForm form(
+        MessageFormOptions::DriverMessage(title, text, kind, [&state] { OpenUrl(kForumUrl, state.browserPath); }),
+        owner);
     ApplyDefaultFont(form, state);
     form.exec();
 }
 
 void ShowNoticeBox(GlobalState& state, QWidget* owner, std::string_view title, std::string_view text) {
     const ModalDialogScope modal(state);
-    TMessageForm3 form(title, text, owner);
+    TMessageForm form(MessageFormOptions::Notice(title, text), owner);
     ApplyDefaultFont(form, state);
     form.exec();
 }

@@ -9,15 +9,14 @@ namespace tessel {
 
 struct GlobalState;
 
-/// A notice ("确定" only) or a question ("确定" and "取消") in TMessageForm; true when "确定" was
-/// pressed.
+/// A notice ("确定" only) or a question ("确定" and "取消"); true when "确定" was pressed.
 bool ShowMessageBox(GlobalState& state, std::string_view text, bool informationOnly, QWidget* owner = nullptr);
 
-/// A driver message in TMessageForm2 (kind 1 warning, 2 error, else information); its forum link
-/// opens the forum page in the browser.
+/// A driver message (kind 1 warning, 2 error, else information); its forum link opens the forum
+/// page in the browser.
 void ShowDriverMessage(GlobalState& state, QWidget* owner, std::string_view title, std::string_view text, int kind);
 
-/// A notice in TMessageForm3.
+/// A notice with a bold title (hidden when empty).
 void ShowNoticeBox(GlobalState& state, QWidget* owner, std::string_view title, std::string_view text);
 
 }  // namespace tessel
