@@ -87,6 +87,10 @@ void TKXBaseControl::DrawPicture(QPainter& painter) const {
     }
 }
 
+void TKXBaseControl::FitToPicture() {
+    if (!m_picture.isNull()) setFixedSize(m_picture.size());
+}
+
 void TKXBaseControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     DrawPicture(painter);
@@ -151,7 +155,7 @@ TKXStandardPanel::TKXStandardPanel(QWidget* parent) : TKXBaseControl(parent) {}
 
 void TKXStandardPanel::PictureChanged() {
     // A panel drawn as it is takes the picture's size.
-    if (m_drawModel == ui::DrawModel::DrawNormal && !m_picture.isNull()) setFixedSize(m_picture.size());
+    if (m_drawModel == ui::DrawModel::DrawNormal) FitToPicture();
 }
 
 void TKXStandardPanel::paintEvent(QPaintEvent*) {

@@ -29,6 +29,8 @@ protected:
     void SetState(ui::ControlState state);
     /// Draws the picture by the model into the client rectangle.
     void DrawPicture(QPainter& painter) const;
+    /// The control takes the size of its picture; without a picture it keeps its size.
+    void FitToPicture();
     virtual void PictureChanged() {}
 
     QImage m_picture;

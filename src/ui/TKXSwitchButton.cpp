@@ -9,7 +9,7 @@
 
 namespace tessel {
 
-TKXSwitchButton::TKXSwitchButton(QWidget* parent) : QWidget(parent) {
+TKXSwitchButton::TKXSwitchButton(QWidget* parent) : TKXBaseControl(parent) {
     setAttribute(Qt::WA_Hover);
 }
 
@@ -21,16 +21,16 @@ void TKXSwitchButton::SetResName(Slot slot, const QString& name) {
 
 void TKXSwitchButton::SetPicture(Slot slot, const QImage& picture) {
     m_pictures[slot] = picture;
-    FitPicture();
-    update();
+    ShowSlot();
+    FitToPicture();
 }
 
 void TKXSwitchButton::SetState(std::uint8_t state) {
     if (state > TurnOff) return;
-    m_state = state;
+    m_switchState = state;
     setEnabled(state != Disabled);
-    FitPicture();
-    update();
+    ShowSlot();
+    FitToPicture();
 }
 
 void TKXSwitchButton::SetCaption(const QString& caption) {
@@ -48,16 +48,19 @@ void TKXSwitchButton::SetFontColor(const QColor& colour) {
     update();
 }
 
-void TKXSwitchButton::FitPicture() {
-    // The button takes the size of the picture it shows.
-    const QImage& picture = m_pictures[ShownSlot()];
-    if (!picture.isNull()) setFixedSize(picture.size());
+void TKXSwitchButton::ShowSlot() {
+    // Shown as loaded: a conversion to the control's premultiplied format would shift the colours
+    // of half-transparent pixels by a step.
+    m_picture = m_pictures[ShownSlot()];
+    update();
 }
 
 void TKXSwitchButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QImage& picture = m_pictures[ShownSlot()];
-    if (!picture.isNull()) painter.drawImage(0, 0, picture);
+    // A press shows the down picture without resizing the button (the release must still land on
+    // it), so the picture is drawn at its own size from the corner rather than scaled to the
+    // button; an empty slot draws nothing, not the frame of a control without a picture.
+    if (!m_picture.isNull()) painter.drawImage(0, 0, m_picture);
     if (m_caption.isEmpty()) return;
     painter.setFont(font());
     painter.setPen(m_fontColor);
@@ -86,25 +89,26 @@ void TKXSwitchButton::paintEvent(QPaintEvent*) {
 }
 
 void TKXSwitchButton::enterEvent(QEnterEvent* event) {
-    m_state = ui::NextSwitchState(m_state, ui::SwitchEvent::Enter);
-    FitPicture();
-    update();
-    QWidget::enterEvent(event);
+    m_switchState = ui::NextSwitchState(m_switchState, ui::SwitchEvent::Enter);
+    ShowSlot();
+    FitToPicture();
+    TKXBaseControl::enterEvent(event);
 }
 
 void TKXSwitchButton::leaveEvent(QEvent* event) {
-    m_state = ui::NextSwitchState(m_state, ui::SwitchEvent::Leave);
-    FitPicture();
-    update();
-    QWidget::leaveEvent(event);
+    m_switchState = ui::NextSwitchState(m_switchState, ui::SwitchEvent::Leave);
+    ShowSlot();
+    FitToPicture();
+    TKXBaseControl::leaveEvent(event);
 }
 
 void TKXSwitchButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_state != Disabled && m_state != TurnOn && m_state != TurnOff) {
+    if (event->button() == Qt::LeftButton && m_switchState != Disabled && m_switchState != TurnOn &&
+        m_switchState != TurnOff) {
         m_pressed = true;
-        update();
+        ShowSlot();
     }
-    QWidget::mousePressEvent(event);
+    TKXBaseControl::mousePressEvent(event);
 }
 
 void TKXSwitchButton::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -115,10 +119,10 @@ void TKXSwitchButton::mouseDoubleClickEvent(QMouseEvent* event) {
 void TKXSwitchButton::mouseReleaseEvent(QMouseEvent* event) {
     if (m_pressed) {
         m_pressed = false;
-        update();
+        ShowSlot();
         if (rect().contains(event->position().toPoint())) emit clicked();
     }
-    QWidget::mouseReleaseEvent(event);
+    TKXBaseControl::mouseReleaseEvent(event);
 }
 
 }  // namespace tessel

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/TKXBaseControl.h"
@@ -85,6 +86,63 @@ TEST_F(SkinControlsGui, TabShowsTheSlotOfItsState) {
     EXPECT_EQ(tab.grab().toImage().pixelColor(30, 12), QColor(Qt::gray));
     tab.SetState(0);
     EXPECT_TRUE(tab.isEnabled());
+}
+
+QImage Filled(int width, int height, const QColor& colour) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// The tab drawn over white, so that what it leaves undrawn stays white.
+QImage DrawnOverWhite(QWidget& widget) {
+    QImage drawn(widget.size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    widget.render(&drawn, {}, {}, QWidget::RenderFlags());
+    return drawn;
+}
+
+TEST_F(SkinControlsGui, HeldTabKeepsItsSizeAndDrawsTheDownPictureUnscaled) {
+    TKXSwitchButton tab;
+    tab.SetPicture(TKXSwitchButton::NormalOn, Filled(60, 24, Qt::red));
+    tab.SetPicture(TKXSwitchButton::NormalDown, Filled(30, 12, Qt::blue));
+    ASSERT_EQ(tab.size(), QSize(60, 24));
+    int clicks = 0;
+    QObject::connect(&tab, &TKXSwitchButton::clicked, [&] { ++clicks; });
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 20), QPointF(50, 20), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&tab, &press);
+    EXPECT_EQ(tab.ShownSlot(), TKXSwitchButton::NormalDown);
+    EXPECT_EQ(tab.size(), QSize(60, 24)) << "a press never resizes the button under the pointer";
+    const QImage held = DrawnOverWhite(tab);
+    EXPECT_EQ(held.pixelColor(10, 5), QColor(Qt::blue));
+    EXPECT_EQ(held.pixelColor(50, 20), QColor(Qt::white)) << "the down picture is not stretched";
+
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 20), QPointF(50, 20), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&tab, &release);
+    EXPECT_EQ(clicks, 1) << "the release still lands on the button";
+    EXPECT_EQ(DrawnOverWhite(tab).pixelColor(50, 20), QColor(Qt::red));
+}
+
+TEST_F(SkinControlsGui, TabWithAnEmptySlotDrawsNothingButItsCaption) {
+    TKXSwitchButton tab;
+    tab.SetPicture(TKXSwitchButton::NormalOn, Filled(60, 24, Qt::red));
+    tab.SetState(TKXSwitchButton::NormalOff);  // no picture in this slot
+    EXPECT_EQ(tab.size(), QSize(60, 24));
+    const QImage blank = DrawnOverWhite(tab);
+    for (const QPoint point : {QPoint(0, 0), QPoint(59, 23), QPoint(30, 12)}) {
+        EXPECT_EQ(blank.pixelColor(point), QColor(Qt::white)) << point.x() << "," << point.y();
+    }
+    tab.SetCaption("Tab");
+    tab.SetFontColor(Qt::black);
+    const QImage captioned = DrawnOverWhite(tab);
+    bool inked = false;
+    for (int x = 0; x < captioned.width() && !inked; ++x) {
+        for (int y = 0; y < captioned.height() && !inked; ++y) inked = captioned.pixelColor(x, y) != QColor(Qt::white);
+    }
+    EXPECT_TRUE(inked) << "the caption is drawn on an empty slot";
 }
 
 TEST_F(SkinControlsGui, ShadowFollowsItsTarget) {
