@@ -1,6 +1,10 @@
 #include "probe/SmartData.h"
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "probe/TextFormat.h"
 
@@ -10,6 +14,68 @@ namespace {
 
 constexpr std::size_t kAttributeEntries = 30;
 constexpr std::size_t kEntrySize = 12;
+
+struct AttributeName {
+    std::uint8_t id;
+    std::string_view name;
+};
+
+// The names of the ATA attributes the disk-health window knows, by id; looked up by binary search.
+constexpr AttributeName kAttributeNames[] = {
+    {0x01, "底层数据读取错误率"},
+    {0x02, "读写通量性能"},
+    {0x03, "主轴起旋时间"},
+    {0x04, "启停计数"},
+    {0x05, "重映射扇区计数"},
+    {0x07, "寻道错误率"},
+    {0x08, "寻道性能"},
+    {0x09, "通电时间"},
+    {0x0A, "主轴起旋重试次数"},
+    {0x0B, "磁头校准重试计数"},
+    {0x0C, "通电周期计数"},
+    {0x0D, "软件读取错误率"},
+    {0xAA, "可用预留空间"},
+    {0xAB, "编程失败计数"},
+    {0xAC, "擦除失败计数"},
+    {0xAD, "平均擦写次数"},
+    {0xAE, "意外断电计数"},
+    {0xB1, "磨损平衡计数"},
+    {0xB3, "已用预留块总数"},
+    {0xB4, "未用预留块总数"},
+    {0xB5, "编程失败总数"},
+    {0xB6, "擦除失败总数"},
+    {0xB7, "SATA降速次数"},
+    {0xB8, "端到端错误"},
+    {0xBB, "无法校正的错误"},
+    {0xBC, "命令超时"},
+    {0xBD, "高飞写入"},
+    {0xBE, "气流温度"},
+    {0xBF, "震动导致的错误率"},
+    {0xC0, "断电磁头缩回计数"},
+    {0xC1, "磁头加载/卸载计数"},
+    {0xC2, "温度"},
+    {0xC3, "硬件ECC恢复"},
+    {0xC4, "重映射事件计数"},
+    {0xC5, "当前待映射扇区计数"},
+    {0xC6, "脱机无法校正的扇区计数"},
+    {0xC7, "UltraDMA CRC错误计数"},
+    {0xC8, "写入错误率"},
+    {0xDC, "盘片偏移"},
+    {0xDF, "加载/卸载重试计数"},
+    {0xE1, "加载/卸载周期计数"},
+    {0xE8, "可用预留空间"},
+    {0xE9, "介质磨损指标"},
+    {0xF0, "磁头飞行时间"},
+    {0xF1, "总计写入"},
+    {0xF2, "总计读取"},
+    {0xFE, "自由坠落保护"},
+};
+static_assert(std::ranges::adjacent_find(kAttributeNames, std::greater_equal<>{}, &AttributeName::id) ==
+                  std::end(kAttributeNames),
+              "ids ascend without repeats");
+
+// Every other id is a maker's own attribute.
+constexpr std::string_view kVendorAttributeName = "厂商自定义属性";
 
 // ATA strings keep two characters per word with the bytes swapped.
 std::string AtaString(std::span<const std::uint8_t> page, std::size_t firstWord, std::size_t words) {
@@ -129,104 +195,8 @@ TSmartReply DecodeNvmeHealth(std::span<const std::uint8_t> log) {
 }
 
 std::string SmartAttributeName(std::uint8_t id) {
-    switch (id) {
-        case 0x01:
-            return "底层数据读取错误率";
-        case 0x02:
-            return "读写通量性能";
-        case 0x03:
-            return "主轴起旋时间";
-        case 0x04:
-            return "启停计数";
-        case 0x05:
-            return "重映射扇区计数";
-        case 0x07:
-            return "寻道错误率";
-        case 0x08:
-            return "寻道性能";
-        case 0x09:
-            return "通电时间";
-        case 0x0A:
-            return "主轴起旋重试次数";
-        case 0x0B:
-            return "磁头校准重试计数";
-        case 0x0C:
-            return "通电周期计数";
-        case 0x0D:
-            return "软件读取错误率";
-        case 0xAA:
-            return "可用预留空间";
-        case 0xAB:
-            return "编程失败计数";
-        case 0xAC:
-            return "擦除失败计数";
-        case 0xAD:
-            return "平均擦写次数";
-        case 0xAE:
-            return "意外断电计数";
-        case 0xB1:
-            return "磨损平衡计数";
-        case 0xB3:
-            return "已用预留块总数";
-        case 0xB4:
-            return "未用预留块总数";
-        case 0xB5:
-            return "编程失败总数";
-        case 0xB6:
-            return "擦除失败总数";
-        case 0xB7:
-            return "SATA降速次数";
-        case 0xB8:
-            return "端到端错误";
-        case 0xBB:
-            return "无法校正的错误";
-        case 0xBC:
-            return "命令超时";
-        case 0xBD:
-            return "高飞写入";
-        case 0xBE:
-            return "气流温度";
-        case 0xBF:
-            return "震动导致的错误率";
-        case 0xC0:
-            return "断电磁头缩回计数";
-        case 0xC1:
-            return "磁头加载/卸载计数";
-        case 0xC2:
-            return "温度";
-        case 0xC3:
-            return "硬件ECC恢复";
-        case 0xC4:
-            return "重映射事件计数";
-        case 0xC5:
-            return "当前待映射扇区计数";
-        case 0xC6:
-            return "脱机无法校正的扇区计数";
-        case 0xC7:
-            return "UltraDMA CRC错误计数";
-        case 0xC8:
-            return "写入错误率";
-        case 0xDC:
-            return "盘片偏移";
-        case 0xDF:
-            return "加载/卸载重试计数";
-        case 0xE1:
-            return "加载/卸载周期计数";
-        case 0xE8:
-            return "可用预留空间";
-        case 0xE9:
-            return "介质磨损指标";
-        case 0xF0:
-            return "磁头飞行时间";
-        case 0xF1:
-            return "总计写入";
-        case 0xF2:
-            return "总计读取";
-        case 0xFE:
-            return "自由坠落保护";
-        default:
-            return "厂商自定义属性";
-    }
+    const AttributeName* const found = std::ranges::lower_bound(kAttributeNames, id, {}, &AttributeName::id);
+    return std::string(found != std::end(kAttributeNames) && found->id == id ? found->name : kVendorAttributeName);
 }
 
 std::optional<std::int64_t> PowerOnHours(const TSmartReply& reply) {
