@@ -4,9 +4,11 @@
 // (under its write lock) as soon as the download has finished, failed or been stopped.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
+
+#include "platform/OffsetFile.h"
 
 namespace tessel {
 
@@ -22,15 +24,14 @@ class FileDownloadStream final : public DownloadStream {
 public:
     /// Nothing when the file cannot be created.
     static std::unique_ptr<FileDownloadStream> Create(const std::filesystem::path& path);
-    ~FileDownloadStream() override;
     FileDownloadStream(const FileDownloadStream&) = delete;
     FileDownloadStream& operator=(const FileDownloadStream&) = delete;
 
     bool WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size) override;
 
 private:
-    explicit FileDownloadStream(std::FILE* file) : m_file(file) {}
-    std::FILE* m_file;
+    explicit FileDownloadStream(platform::OffsetFile file) : m_file(std::move(file)) {}
+    platform::OffsetFile m_file;
 };
 
 }  // namespace tessel
