@@ -1,8 +1,6 @@
 #include "RestoreNote.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,31 +62,28 @@ std::optional<std::vector<RestoreItem>> ParseRestoreNote(std::string_view text) 
 }
 
 std::unique_ptr<RestoreNote> RestoreNote::Open(const std::filesystem::path& path) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd) return nullptr;
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-            TESSEL_TRACE("powersave", "restore note held by a live process");
-            return nullptr;
-        }
-        // The previous owner may have removed the file between our open and our lock.
-        struct stat status {};
-        if (::fstat(fd.Get(), &status) != 0) return nullptr;
-        if (status.st_nlink == 0) continue;
-        std::string text;
-        std::array<char, 4096> buffer{};
-        for (;;) {
-            const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            text.append(buffer.data(), static_cast<std::size_t>(got));
-            if (text.size() > kMaximumNoteBytes) break;
-        }
-        auto left = ParseRestoreNote(text).value_or(std::vector<RestoreItem>{});
-        if (!left.empty()) TESSEL_TRACE("powersave", "restore note left with " << left.size() << " values");
-        return std::unique_ptr<RestoreNote>(new RestoreNote(std::move(fd), path, std::move(left)));
+    // The lock is taken before the note is opened, and the owner removes the note before it lets
+    // the lock go: whoever gets the lock finds either the note a dead owner left or none.
+    auto [lock, result] = platform::NamedMutex::Create(path.filename().string());
+    if (result == platform::NamedMutex::Result::AlreadyExists) {
+        TESSEL_TRACE("powersave", "restore note held by a live process");
+        return nullptr;
     }
-    return nullptr;
+    if (!lock) return nullptr;
+    platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) return nullptr;
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (text.size() > kMaximumNoteBytes) break;
+    }
+    auto left = ParseRestoreNote(text).value_or(std::vector<RestoreItem>{});
+    if (!left.empty()) TESSEL_TRACE("powersave", "restore note left with " << left.size() << " values");
+    return std::unique_ptr<RestoreNote>(new RestoreNote(std::move(lock), std::move(fd), path, std::move(left)));
 }
 
 bool RestoreNote::Write(const std::vector<RestoreItem>& items) {
@@ -110,6 +105,7 @@ void RestoreNote::Remove() {
     if (!m_fd) return;
     ::unlink(m_path.c_str());
     m_fd.Reset();
+    m_lock.reset();
     m_left.clear();
 }
 

@@ -12,9 +12,10 @@
 //   bl_power          DEVICE     a backlight's power state (away mode)
 //   gsettings         SCHEMA:KEY one of the desktop's idle settings (GVariant text)
 //   mute              -          the sound output's mute, "yes" or "no" (away mode)
-// The process that owns the note holds flock on it; a later process that can take the lock knows
-// the owner is gone and puts the values back. Names never contain "/" and are not "." or "..", so
-// a note cannot make the engine write outside the control folders.
+// The process that owns the note holds the named mutex that bears the note's file name
+// (R/mutex/powersave-restore.note); a later process that can take the mutex knows the owner is
+// gone and puts the values back. Names never contain "/" and are not "." or "..", so a note cannot
+// make the engine write outside the control folders.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NamedMutex.h"
 #include "platform/UniqueFd.h"
 
 namespace tessel::powersave {
@@ -40,8 +42,8 @@ std::optional<std::vector<RestoreItem>> ParseRestoreNote(std::string_view text);
 
 class RestoreNote {
 public:
-    // Opens (creating it) and locks the note; nothing when a live process holds it or the file
-    // cannot be opened.
+    // Takes the note's mutex and opens (creating it) the note; nothing when a live process holds
+    // the mutex or the file cannot be opened.
     static std::unique_ptr<RestoreNote> Open(const std::filesystem::path& path);
     // Keeps the lock until destroyed; the file stays unless Remove was called.
     ~RestoreNote() = default;
@@ -56,8 +58,11 @@ public:
     void Remove();
 
 private:
-    RestoreNote(platform::UniqueFd fd, std::filesystem::path path, std::vector<RestoreItem> left)
-        : m_fd(std::move(fd)), m_path(std::move(path)), m_left(std::move(left)) {}
+    RestoreNote(std::unique_ptr<platform::NamedMutex> lock, platform::UniqueFd fd, std::filesystem::path path,
+                std::vector<RestoreItem> left)
+        : m_lock(std::move(lock)), m_fd(std::move(fd)), m_path(std::move(path)), m_left(std::move(left)) {}
+    // Declared first so that it is let go last, after the note is closed.
+    std::unique_ptr<platform::NamedMutex> m_lock;
     platform::UniqueFd m_fd;
     std::filesystem::path m_path;
     std::vector<RestoreItem> m_left;

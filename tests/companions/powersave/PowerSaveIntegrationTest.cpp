@@ -18,6 +18,7 @@
 
 #include "PowerSaveLibrary.h"
 #include "platform/MessageLoop.h"
+#include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "support/TestSupport.h"
 
@@ -242,12 +243,14 @@ TEST(PowerSaveBus, NoteOfAKilledProcessIsAppliedAtTheNextInit) {
     EXPECT_EQ(machine.Read(kBrightness), "480");
 
     // While the peer lives its note is its own: a second engine may not change the machine.
+    EXPECT_TRUE(tessel::platform::NamedMutex::Exists("powersave-restore.note"));
     library.PreInit();
     EXPECT_FALSE(library.Init());
     EXPECT_EQ(daemon.Active(), "power-saver");
     library.finit();
 
     peer.Kill();
+    EXPECT_FALSE(tessel::platform::NamedMutex::Exists("powersave-restore.note"));
     ASSERT_TRUE(std::filesystem::exists(machine.NotePath()));
     EXPECT_EQ(daemon.Active(), "power-saver");
     ASSERT_TRUE(library.Init());
@@ -255,6 +258,7 @@ TEST(PowerSaveBus, NoteOfAKilledProcessIsAppliedAtTheNextInit) {
     EXPECT_EQ(machine.Read(kBrightness), "800");
     library.finit();
     EXPECT_FALSE(std::filesystem::exists(machine.NotePath()));
+    EXPECT_FALSE(tessel::platform::NamedMutex::Exists("powersave-restore.note"));
 }
 
 TEST(PowerSaveAwayMode, DisplayGoesOffAndTheUsersReturnIsPosted) {
