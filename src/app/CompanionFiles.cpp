@@ -3,12 +3,12 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <fstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/Log.h"
+#include "platform/AtomicFile.h"
 
 namespace tessel {
 namespace {
@@ -54,15 +54,7 @@ bool IsFolderRelativeName(std::string_view name) {
 }
 
 std::optional<std::string> ReadManifestText(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxManifestBytes) return std::nullopt;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (static_cast<std::uint64_t>(stream.gcount()) != size) return std::nullopt;
-    return text;
+    return platform::ReadWholeFile(path, kMaxManifestBytes);
 }
 
 }  // namespace
@@ -119,17 +111,12 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
 std::optional<std::string> Sha256OfFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
+    // A companion is a few megabytes; anything beyond the limit is not one of ours.
+    const auto bytes = platform::ReadWholeFile(path, kMaxCompanionBytes);
+    if (!bytes) return std::nullopt;
     const DigestContext context(::EVP_MD_CTX_new());
     if (!context || !::EVP_DigestInit_ex(context.get(), ::EVP_sha256(), nullptr)) return std::nullopt;
-    std::vector<char> buffer(std::size_t{64} * 1024);
-    while (stream) {
-        stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(stream.gcount());
-        if (count > 0 && !::EVP_DigestUpdate(context.get(), buffer.data(), count)) return std::nullopt;
-    }
-    if (stream.bad()) return std::nullopt;
+    if (!bytes->empty() && !::EVP_DigestUpdate(context.get(), bytes->data(), bytes->size())) return std::nullopt;
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     if (!::EVP_DigestFinal_ex(context.get(), digest.data(), &length)) return std::nullopt;

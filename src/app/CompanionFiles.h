@@ -27,6 +27,8 @@ inline constexpr std::string_view kManifestFileName = "Kestrix.manifest";
 
 /// A manifest larger than this is not ours.
 inline constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{1024} * 1024;
+/// A file larger than this is not hashed (no companion of ours comes near it).
+inline constexpr std::size_t kMaxCompanionBytes = std::size_t{256} * 1024 * 1024;
 
 class CompanionManifest {
 public:

@@ -1,23 +1,20 @@
 #include "app/TLogger.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/TextCodec.h"
+#include "platform/AppendFile.h"
+#include "platform/LocalTime.h"
 
 namespace tessel {
 
 TLogger::Timestamp TLogger::LocalNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) return {};
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    const platform::LocalDateTime now = platform::LocalNow();
+    return {now.year, now.month, now.day, now.hour, now.minute, now.second};
 }
 
 TLogger::TLogger(std::filesystem::path path, Clock clock) : m_path(std::move(path)), m_clock(std::move(clock)) {
@@ -47,10 +44,9 @@ void TLogger::Log(std::string_view text) {
     if (m_path.empty()) return;
     std::lock_guard lock(m_lock);
     const std::string line = Utf8ToCp936(FormatLine(m_clock ? m_clock() : Timestamp{}, text)) + "\r\n";
-    // Opened for each line, so the file can be moved or read between entries.
-    std::ofstream file(m_path, std::ios::binary | std::ios::app);
-    if (!file) return;
-    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    // Opened for each line, so the file can be moved or read between entries; a failure is
+    // swallowed, as every failure to log is.
+    (void)platform::AppendToFile(m_path, line);
 }
 
 // printf formats: the format attribute has the compiler check every call's arguments.
