@@ -16,12 +16,12 @@ constexpr int kBottomEdge = 202;
 constexpr float kPlotHeight = 200.0F;
 
 constexpr std::array<ChartSeriesStyle, kChartSeriesCount> kSeries{{
-    {ChartSeries::Cpu, 1844415, "TEMPERATURE_LEGEND_CPU", "CPU温度:", "℃", 0, kTemperatureLimit, 0},
-    {ChartSeries::Graphics, 11882950, "TEMPERATURE_LEGEND_GPU", "显卡温度:", "℃", 1, kTemperatureLimit, 0},
-    {ChartSeries::Disk, 13333556, "TEMPERATURE_LEGEND_HARDDISK", "硬盘温度:", "℃", 2, kTemperatureLimit, 0},
-    {ChartSeries::Board, 4101924, "TEMPERATURE_LEGEND_MOTHERBOARD", "主板温度:", "℃", 3, kTemperatureLimit, 0},
-    {ChartSeries::Battery, 4101924, "TEMPERATURE_LEGEND_MOTHERBOARD", "电池温度:", "℃", 3, kTemperatureLimit, 0},
-    {ChartSeries::Fan, 1481163, "TEMPERATURE_LEGEND_FAN", "风扇转速:", "转/分", 4, kFanLimit, -1},
+    {ChartSeries::Cpu, 1844415, "TEMPERATURE_LEGEND_CPU", kTemperatureLimit, 0},
+    {ChartSeries::Graphics, 11882950, "TEMPERATURE_LEGEND_GPU", kTemperatureLimit, 0},
+    {ChartSeries::Disk, 13333556, "TEMPERATURE_LEGEND_HARDDISK", kTemperatureLimit, 0},
+    {ChartSeries::Board, 4101924, "TEMPERATURE_LEGEND_MOTHERBOARD", kTemperatureLimit, 0},
+    {ChartSeries::Battery, 4101924, "TEMPERATURE_LEGEND_MOTHERBOARD", kTemperatureLimit, 0},
+    {ChartSeries::Fan, 1481163, "TEMPERATURE_LEGEND_FAN", kFanLimit, -1},
 }};
 
 int RoundToInt(float value) {
@@ -39,6 +39,10 @@ std::string Labelled(std::string_view label, std::int32_t value, std::string_vie
 
 std::span<const ChartSeriesStyle, kChartSeriesCount> AllChartSeries() {
     return kSeries;
+}
+
+const SensorDescriptor& SensorOf(ChartSeries series) {
+    return SensorDescriptors()[static_cast<std::size_t>(series)];
 }
 
 const ChartSeriesStyle& StyleOf(ChartSeries series) {
@@ -121,15 +125,17 @@ std::vector<LegendRow> LegendRowsOf(const SensorSnapshot& snapshot, std::span<co
     std::vector<LegendRow> rows;
     for (const ChartSeries series : seriesList) {
         const ChartSeriesStyle& style = StyleOf(series);
-        const TSensorStats& stats = snapshot.stats[style.statisticsIndex];
+        const SensorDescriptor& sensor = SensorOf(series);
+        const TSensorStats& stats = snapshot.stats[sensor.index];
+        const std::string_view unit = sensor.unit == SensorUnit::Celsius ? "℃" : "转/分";
         rows.push_back({
             .series = series,
-            .caption = std::string(style.caption),
+            .caption = std::string(sensor.caption) + ":",
             .picture = std::string(style.picture),
-            .unit = std::string(style.unit),
-            .maximum = Labelled("最高:", stats.maximum, style.unit),
-            .minimum = Labelled("最低:", stats.minimum, style.unit),
-            .average = Labelled("平均:", StatisticsAverage(stats), style.unit),
+            .unit = std::string(unit),
+            .maximum = Labelled("最高:", stats.maximum, unit),
+            .minimum = Labelled("最低:", stats.minimum, unit),
+            .average = Labelled("平均:", StatisticsAverage(stats), unit),
         });
     }
     return rows;

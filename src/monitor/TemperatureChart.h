@@ -23,18 +23,20 @@ inline constexpr int kChartHeight = 208;
 enum class ChartSeries : std::uint8_t { Cpu = 0, Graphics = 1, Disk = 2, Board = 3, Battery = 4, Fan = 5 };
 inline constexpr std::size_t kChartSeriesCount = 6;
 
+/// How a series is drawn; what it shows (its caption, unit and value) is its sensor's, the
+/// sensor table's entry of the same position (CPU, graphics, disk, board, battery, fan).
 struct ChartSeriesStyle {
     ChartSeries series;
-    std::uint32_t colour;         ///< Windows colour (0x00BBGGRR) of the line
-    std::string_view picture;     ///< the legend picture's resource name
-    std::string_view caption;     ///< legend caption
-    std::string_view unit;        ///< "℃" or "转/分"
-    std::size_t statisticsIndex;  ///< into the snapshot's statistics
-    std::int32_t limit;           ///< values above are drawn at the top
-    std::int32_t floor;           ///< values at or below are not drawn
+    std::uint32_t colour;      ///< Windows colour (0x00BBGGRR) of the line
+    std::string_view picture;  ///< the legend picture's resource name
+    std::int32_t limit;        ///< values above are drawn at the top
+    std::int32_t floor;        ///< values at or below are not drawn
 };
 
-/// The six series with their colours, legend pictures, captions, units and scales.
+/// The sensor a series shows.
+const SensorDescriptor& SensorOf(ChartSeries series);
+
+/// The six series with their colours, legend pictures and scales.
 std::span<const ChartSeriesStyle, kChartSeriesCount> AllChartSeries();
 const ChartSeriesStyle& StyleOf(ChartSeries series);
 
