@@ -61,6 +61,7 @@ ProgramSession::ProgramSession(Setup setup)
     powerSave.settings = m_setup.settings;
     powerSave.osMajorVersion = m_setup.osMajorVersion;
     powerSave.loop = &loop;
+    powerSave.clock = m_setup.clock;
     powerSave.flatPanel = [this] { return static_cast<std::int32_t>(m_stores.SummaryParams().flatPanel); };
     m_powerSave.Reset(std::make_unique<PowerSaveLink>(std::move(powerSave)));
 

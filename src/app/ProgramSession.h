@@ -80,7 +80,8 @@ public:
         int osMajorVersion = 6;
         /// The main window's caption, by which a second instance finds it.
         std::string caption;
-        /// The clock of the link controller and the sensor thread; null: the steady clock.
+        /// The clock of the link controller, the sensor thread and power saving; null: the steady
+        /// clock.
         Clock* clock = nullptr;
         /// Starts the hardware service; empty: StartServiceProcess.
         std::function<bool(const std::filesystem::path&)> startService;

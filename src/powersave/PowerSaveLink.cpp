@@ -54,6 +54,7 @@ TPowerSaveThread& PowerSaveLink::Thread() {
         context.saveSettings = [this](const PowerSaveValues&) { SaveSettings(); };
         context.osMajorVersion = m_context.osMajorVersion;
         context.timing = m_context.timing;
+        context.clock = m_context.clock;
         m_thread = std::make_unique<TPowerSaveThread>(std::move(context));
         m_thread->SetPageWindow(m_pageWindow.load());
         m_thread->Resume();

@@ -47,6 +47,8 @@ public:
         /// The flat-panel flag of the computer summary; empty: 1 (LCD).
         std::function<std::int32_t()> flatPanel;
         TPowerSaveThread::Timing timing;
+        /// The thread's clock; null: the steady clock.
+        Clock* clock = nullptr;
     };
 
     /// Reads TotalSavePower, SchemeIndex and PowerSaveStarting into the status.

@@ -41,6 +41,8 @@ CoolingReadings CoolingReadingsFrom(const HardwareStores& stores) {
 }
 
 TPowerSaveThread::TPowerSaveThread(Context context) : m_context(std::move(context)) {
+    if (m_context.clock == nullptr) m_context.clock = &DefaultClock();
+    m_start = m_context.clock->Now();
     m_context.status->Update([](PowerSaveValues& values) { values.heatMode = false; });
     m_intervalStart = Now();
     m_lastSave = m_intervalStart;
@@ -62,7 +64,7 @@ void TPowerSaveThread::Terminate() {
         std::lock_guard lock(m_wakeMutex);
         m_terminated = true;
     }
-    m_wake.notify_all();
+    m_stop.request_stop();
 }
 
 void TPowerSaveThread::SetCoolingReadings(const CoolingReadings& readings) {
@@ -71,19 +73,20 @@ void TPowerSaveThread::SetCoolingReadings(const CoolingReadings& readings) {
 }
 
 void TPowerSaveThread::Execute() {
-    std::unique_lock lock(m_wakeMutex);
-    while (!m_terminated) {
-        lock.unlock();
+    for (;;) {
+        {
+            std::lock_guard lock(m_wakeMutex);
+            if (m_terminated) return;
+        }
         RunPass();
-        lock.lock();
-        m_wake.wait_for(lock, m_context.timing.round, [this] { return m_terminated; });
+        if (!m_context.clock->WaitFor(m_context.timing.round, m_stop.get_token())) return;
     }
 }
 
+// Milliseconds since the thread was made, as the intervals count them.
 std::uint64_t TPowerSaveThread::Now() const {
-    if (m_context.timing.tickCount) return m_context.timing.tickCount();
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_context.clock->Now() - m_start).count());
 }
 
 std::uint64_t TPowerSaveThread::NextInterval() const {

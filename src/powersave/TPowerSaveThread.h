@@ -9,13 +9,14 @@
 // thread (SetCoolingReadings after every sensor sample), never read from the stores directly.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
+#include "core/Clock.h"
 #include "platform/MessageLoop.h"
 #include "powersave/PowerSaveStatus.h"
 #include "powersave/TPowerSaveWrapper.h"
@@ -45,8 +46,6 @@ class TPowerSaveThread {
 public:
     struct Timing {
         std::chrono::milliseconds round{100};
-        /// Milliseconds since some fixed start (GetTickCount); empty: the steady clock.
-        std::function<std::uint64_t()> tickCount;
         /// 0, 1 or 2: the next accounting interval is 3, 4 or 5 seconds; empty: random.
         std::function<int()> intervalStep;
     };
@@ -62,6 +61,9 @@ public:
         /// The OS profile's major version: cooling needs 6 or later.
         int osMajorVersion = 6;
         Timing timing;
+        /// The clock of the rounds and of the accounting and cooling intervals; null: the steady
+        /// clock.
+        Clock* clock = nullptr;
     };
 
     /// Ready but not running; heatMode is cleared.
@@ -100,7 +102,9 @@ private:
     void Execute();
 
     Context m_context;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    Clock::TimePoint m_start;
+    // Requested by Terminate: ends the pause between passes at once.
+    std::stop_source m_stop;
     std::uint64_t m_intervalStart = 0;
     std::uint64_t m_interval = 0;
     std::uint64_t m_lastSave = 0;
@@ -111,7 +115,6 @@ private:
     CoolingReadings m_readings;
 
     std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
     bool m_terminated = false;
     std::thread m_thread;
 };

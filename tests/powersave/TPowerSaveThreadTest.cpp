@@ -11,6 +11,8 @@
 namespace tessel {
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::FakeEngine;
 using test::FakePowerSaveLibrary;
 
@@ -37,7 +39,7 @@ protected:
         context.isOnBattery = [this] { return onBattery; };
         context.saveSettings = [this](const PowerSaveValues& values) { saves.push_back(values.totalSaved); };
         context.osMajorVersion = osMajor;
-        context.timing.tickCount = [this] { return now; };
+        context.clock = &clock;
         context.timing.intervalStep = [this] { return step; };
         auto thread = std::make_unique<TPowerSaveThread>(std::move(context));
         thread->SetPageWindow(page);
@@ -49,6 +51,9 @@ protected:
             values.scheme = scheme;
             values.savingRate = rate;
         });
+    }
+    void AdvanceTo(Clock::TimePoint time) {
+        clock.Advance(std::chrono::duration_cast<std::chrono::milliseconds>(time - clock.Now()));
     }
     std::vector<std::uint32_t> Received() {
         received.clear();
@@ -63,7 +68,7 @@ protected:
     platform::WindowHandle page = 0;
     std::vector<std::uint32_t> received;
     std::vector<double> saves;
-    std::uint64_t now = 1000;
+    ManualClock clock;
     int step = 1;  // intervals of 4 seconds
     bool onBattery = false;
 };
@@ -71,18 +76,18 @@ protected:
 TEST_F(ThreadTest, EnergyAddsRateTimesElapsedOnlyWhileTheEngineRuns) {
     auto thread = Make();
     On(2, 0.0001);
-    now += 3999;
+    clock.Advance(3999ms);
     thread->RunPass();
     EXPECT_DOUBLE_EQ(status.Get().totalSaved, 0) << "the interval is not over";
     EXPECT_TRUE(Received().empty());
-    now += 1;
+    clock.Advance(1ms);
     thread->RunPass();
     EXPECT_NEAR(status.Get().totalSaved, 0.0004, 1e-12);
     EXPECT_EQ(Received(), std::vector<std::uint32_t>{kEnergySavedMessage});
 
     // Held by a benchmark: `on` stays, nothing is saved and the page hears nothing.
     status.Update([](PowerSaveValues& values) { values.heldForBenchmark = true; });
-    now += 4000;
+    clock.Advance(4000ms);
     thread->RunPass();
     EXPECT_NEAR(status.Get().totalSaved, 0.0004, 1e-12);
     EXPECT_TRUE(Received().empty());
@@ -92,19 +97,19 @@ TEST_F(ThreadTest, EnergyAddsRateTimesElapsedOnlyWhileTheEngineRuns) {
         values.heldForBenchmark = false;
         values.on = false;
     });
-    now += 4000;
+    clock.Advance(4000ms);
     thread->RunPass();
     EXPECT_NEAR(status.Get().totalSaved, 0.0004, 1e-12);
 
     // The next interval counts from the last one's end, with its own length (5 s here).
     On(2, 0.001);
     step = 2;
-    now += 4000;
+    clock.Advance(4000ms);
     thread->RunPass();  // ends a 4 s interval, picks 5 s
-    now += 4999;
+    clock.Advance(4999ms);
     thread->RunPass();
     EXPECT_NEAR(status.Get().totalSaved, 0.0044, 1e-12);
-    now += 1;
+    clock.Advance(1ms);
     thread->RunPass();
     EXPECT_NEAR(status.Get().totalSaved, 0.0094, 1e-12);
 }
@@ -113,18 +118,18 @@ TEST_F(ThreadTest, TotalsAreSavedOnceAMinuteWhateverTheState) {
     auto thread = Make();
     On(1, 0.0001);
     for (int pass = 0; pass < 15; ++pass) {  // 15 intervals of 4 s: 60 s
-        now += 4000;
+        clock.Advance(4000ms);
         thread->RunPass();
     }
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_NEAR(saves[0], 0.006, 1e-12) << "written with the interval that ended the minute";
     status.Update([](PowerSaveValues& values) { values.on = false; });
     for (int pass = 0; pass < 14; ++pass) {
-        now += 4000;
+        clock.Advance(4000ms);
         thread->RunPass();
     }
     EXPECT_EQ(saves.size(), 1u);
-    now += 4000;
+    clock.Advance(4000ms);
     thread->RunPass();
     EXPECT_EQ(saves.size(), 2u) << "power saving off is saved too, so the next start does not resume it";
 }
@@ -197,15 +202,15 @@ TEST_F(ThreadTest, CoolingEndsAfterTwoMinutesAndMoreThanTwoDegrees) {
     thread->SetCoolingReadings(Hot(90, 0, false));
     thread->RunPass();
     ASSERT_TRUE(status.Get().heatMode);
-    const std::uint64_t began = now;
+    const auto began = clock.Now();
 
     // Cooler by 3 degrees, but not yet two minutes.
     thread->SetCoolingReadings(Hot(87, 0, false));
-    now = began + 119999;
+    AdvanceTo(began + 119999ms);
     thread->RunPass();
     EXPECT_TRUE(status.Get().heatMode);
     // Two minutes, but only 2 degrees cooler.
-    now = began + 120000;
+    AdvanceTo(began + 120000ms);
     thread->SetCoolingReadings(Hot(88, 0, false));
     thread->RunPass();
     EXPECT_TRUE(status.Get().heatMode);
@@ -225,7 +230,7 @@ TEST_F(ThreadTest, CoolingEndsAfterTwoMinutesAndMoreThanTwoDegrees) {
     ASSERT_TRUE(status.Get().heatMode);
     status.Update([](PowerSaveValues& values) { values.on = false; });
     thread->SetCoolingReadings(Hot(60, 0, false));
-    now += 200000;
+    clock.Advance(200000ms);
     engine->Clear();
     thread->RunPass();
     EXPECT_EQ(engine->Count("Set 8 2 0"), 0);
