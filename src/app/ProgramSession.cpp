@@ -13,6 +13,7 @@ ProgramSession::ProgramSession(Setup setup)
     : m_setup(std::move(setup)),
       m_logger(m_setup.programFolder.empty() ? std::filesystem::path() : m_setup.programFolder / kLogFileName),
       m_stores(m_setup.directory->Loop()) {
+    if (!m_setup.state) m_setup.state = std::make_unique<GlobalState>();
     GlobalState& state = *m_setup.state;
     platform::MessageLoop& loop = m_setup.directory->Loop();
     state.settingsFilePath = m_setup.settings.settingsFile;

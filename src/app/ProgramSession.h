@@ -1,6 +1,6 @@
 #pragma once
-// The program session: the composition root below the windows. It owns the program's log and
-// settings, the record stores, the shared monitor block, the temperature warnings, the sensor
+// The program session: the composition root below the windows. It owns the process-wide state,
+// the program's log and settings, the record stores, the shared monitor block, the temperature warnings, the sensor
 // thread, the power-save link, the record dispatcher and the service link controller, and the
 // program's main window as other processes and the workers see it (its entry in the window
 // directory). No Qt: an integration test drives a whole session against the hardware service
@@ -72,7 +72,9 @@ using MainWindowCommandHandler = std::function<std::int64_t(platform::WindowMess
 class ProgramSession {
 public:
     struct Setup {
-        GlobalState* state = nullptr;
+        /// The process-wide state, filled with the start-up facts; the session owns it from now
+        /// on (null: a fresh one).
+        std::unique_ptr<GlobalState> state;
         platform::WindowDirectory* directory = nullptr;
         std::filesystem::path programFolder;
         SettingsContext settings;

@@ -1,6 +1,7 @@
 // Tessel: the program. Without a display (or with --report) it prints the hardware report.
 // Arguments, then the hand-over to a running instance, then the session, then the window.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    tessel::GlobalState state;
+    auto startState = std::make_unique<tessel::GlobalState>();
+    tessel::GlobalState& state = *startState;
     const auto osInfo = tessel::PrepareGlobalState(state, arguments, folder);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tessel");
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     tessel::QtMessagePump pump;
     tessel::platform::WindowDirectory directory(pump.Loop());
     tessel::ProgramSession::Setup setup;
-    setup.state = &state;
+    setup.state = std::move(startState);  // the session owns the state from here on
     setup.directory = &directory;
     setup.programFolder = folder;
     setup.settings = tessel::ProgramSettingsContext(folder, osInfo.majorVersion);

@@ -1,7 +1,7 @@
 #pragma once
-// The state the whole program shares: one object, created at start-up by main() before the program
-// session and the main window, outliving both, and handed to every object that reads or sets it.
-// Nothing here is a hidden singleton.
+// The state the whole program shares: one object, filled at start-up, owned by the program session
+// (which outlives the main window) and handed to every object that reads or sets it. Nothing here
+// is a hidden singleton.
 //
 // Start-up fills the plain fields before any worker exists; afterwards they are read-only except on
 // the GUI thread. The flags that workers set or read are atomics. The pop-up slots belong to the GUI

@@ -36,7 +36,8 @@ class MainWindowCommandsIntegration : public ::testing::Test {
 protected:
     MainWindowCommandsIntegration() {
         ProgramSession::Setup setup;
-        setup.state = &m_state;
+        setup.state = std::make_unique<GlobalState>();
+        m_state = setup.state.get();
         setup.directory = &m_directory;
         setup.programFolder = m_dir.Path();
         setup.settings.settingsFile = m_dir / "Kestrix.set";
@@ -73,7 +74,8 @@ protected:
 
     test::ScopedRuntimeRoot m_root;
     test::TempDir m_dir;
-    GlobalState m_state;
+    // The session's state (the session owns it).
+    GlobalState* m_state = nullptr;
     platform::MessageLoop m_loop;
     platform::WindowDirectory m_directory{m_loop};
     RecordingActions m_actions;
@@ -108,7 +110,7 @@ TEST_F(MainWindowCommandsIntegration, BlockCommandsAreCarriedOutAndUnknownOnesIg
         EXPECT_EQ(Post(kBlockCommandMessage, c.command, c.lParam), c.done) << "command " << c.command;
     }
     // Away mode is refused while a benchmark or a disk check runs.
-    m_state.busy = true;
+    m_state->busy = true;
     EXPECT_EQ(Post(kBlockCommandMessage, 14), Done{});
 }
 
@@ -122,7 +124,7 @@ TEST_F(MainWindowCommandsIntegration, ASecondInstancesPageWaitsForTheFirstDetect
     m_commands->OpenStartPage();
     EXPECT_EQ(m_actions.done, std::vector<std::string>{power});
     // Afterwards at once; a page number out of range changes nothing.
-    m_state.detectionComplete = true;
+    m_state->detectionComplete = true;
     EXPECT_EQ(Post(kOpenPageMessage, static_cast<std::uint64_t>(StartPage::Benchmark)),
               std::vector<std::string>{"select " + std::to_string(static_cast<int>(MainPage::Performance))});
     EXPECT_TRUE(Post(kOpenPageMessage, 99).empty());

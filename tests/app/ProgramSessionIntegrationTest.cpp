@@ -47,7 +47,8 @@ protected:
     void StartService(const std::string& script) { ASSERT_EQ(m_service.Start(script), ""); }
     ProgramSession::Setup Setup(platform::WindowDirectory& directory) {
         ProgramSession::Setup setup;
-        setup.state = &m_state;
+        setup.state = std::make_unique<GlobalState>();
+        m_state = setup.state.get();
         setup.directory = &directory;
         setup.programFolder = TESSEL_PROGRAM_BUILD_DIR;
         setup.settings.settingsFile = m_dir / "Kestrix.set";
@@ -72,7 +73,8 @@ protected:
 
     test::ScopedRuntimeRoot m_root;
     test::TempDir m_dir;
-    GlobalState m_state;
+    // The session's state (the session owns it).
+    GlobalState* m_state = nullptr;
     test::ReplayService m_service;
     std::vector<std::string> m_steps;
 };
@@ -92,7 +94,7 @@ TEST_F(ProgramSessionIntegration, AHotMachineIsDetectedWarnedOfAndPublishedThenS
         EXPECT_EQ(Int(*block, L::kThresholds + 8), 55) << "the disk threshold's default";
 
         session.StartDetection();
-        ASSERT_TRUE(PumpUntil(loop, [&] { return m_state.detectionComplete.load(); }));
+        ASSERT_TRUE(PumpUntil(loop, [&] { return m_state->detectionComplete.load(); }));
         EXPECT_EQ(windows.detectionResults, 1);
         EXPECT_TRUE(windows.failures.empty());
         EXPECT_EQ(session.Stores().SummaryParams().computerName.Text(), "workstation");
@@ -155,7 +157,7 @@ TEST_F(ProgramSessionIntegration, AServiceThatCannotStartEndsTheProgramWithItsMe
     session.SetWindows(&windows);
     // The program's log is opened at start-up, on the program folder.
     EXPECT_EQ(session.Logger().Path(), std::filesystem::path(TESSEL_PROGRAM_BUILD_DIR) / "Kestrix.log");
-    m_state.closeToTray = true;
+    m_state->closeToTray = true;
     const auto start = clock.Now();
     session.StartDetection();
     // The test is the clock: each time someone waits, half a second passes.
@@ -164,7 +166,7 @@ TEST_F(ProgramSessionIntegration, AServiceThatCannotStartEndsTheProgramWithItsMe
         return !windows.failures.empty();
     }));
     EXPECT_EQ(windows.failures, std::vector<std::string>{FailureMessage(EnvelopeStatus::ServiceNotStarted)});
-    EXPECT_FALSE(m_state.closeToTray);
+    EXPECT_FALSE(m_state->closeToTray);
     // The whole minute of waiting for the service (120 checks half a second apart) ran on the
     // stepped clock.
     EXPECT_GE(clock.Now() - start, 60s);

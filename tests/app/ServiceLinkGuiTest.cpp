@@ -45,7 +45,8 @@ protected:
 
     ProgramSession::Setup Setup(platform::WindowDirectory& directory, bool autoExit) {
         ProgramSession::Setup setup;
-        setup.state = &m_state;
+        setup.state = std::make_unique<GlobalState>();
+        m_state = setup.state.get();
         setup.directory = &directory;
         setup.programFolder = kProgramFolder;
         setup.settings.settingsFile = m_dir / "Kestrix.set";
@@ -57,7 +58,8 @@ protected:
 
     test::ScopedRuntimeRoot m_root;
     test::TempDir m_dir;
-    GlobalState m_state;
+    // The session's state (the session owns it).
+    GlobalState* m_state = nullptr;
     std::unique_ptr<platform::ChildProcess> m_service;
 };
 
@@ -73,7 +75,7 @@ TEST_F(ServiceLinkGui, DetectionReachesTheWindowAndExitStopsTheServiceWhenAsked)
             auto* rows = form.findChild<QTreeWidget*>();
             ASSERT_TRUE(
                 PumpUntil([&] { return !rows->findItems("Replay Processor 3000", Qt::MatchExactly, 1).isEmpty(); }));
-            EXPECT_TRUE(m_state.detectionComplete);
+            EXPECT_TRUE(m_state->detectionComplete);
             EXPECT_EQ(form.Stores().Snapshot()->values[SensorIndex::CpuTemperature], 45);
             form.close();
         }

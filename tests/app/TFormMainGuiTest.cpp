@@ -40,7 +40,8 @@ protected:
     }
     std::unique_ptr<ProgramSession> Session(platform::WindowDirectory& directory) {
         ProgramSession::Setup setup;
-        setup.state = &m_state;
+        setup.state = std::make_unique<GlobalState>();
+        m_state = setup.state.get();
         setup.directory = &directory;
         setup.programFolder = TESSEL_PROGRAM_BUILD_DIR;
         setup.settings = SettingsFile();
@@ -56,7 +57,8 @@ protected:
     }
     test::ScopedRuntimeRoot m_root;
     test::TempDir m_dir;
-    GlobalState m_state;
+    // The session's state (the session owns it).
+    GlobalState* m_state = nullptr;
     test::ReplayService m_service;
 };
 
@@ -73,7 +75,7 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
         EXPECT_EQ(Int(*block, L::kMainWindow), static_cast<std::int32_t>(form.Handle()));
         EXPECT_EQ(Int(*block, L::kThresholds), 80);  // the CPU warning threshold's default
         EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);
-        m_state.SetMinimizedToTray(true);
+        m_state->SetMinimizedToTray(true);
         EXPECT_EQ(block->View()[L::kMinimizedToTray], 1);
         form.close();
         EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "benchmark", "power saving",
@@ -104,11 +106,11 @@ TEST_F(TFormMainGui, CommandsThroughTheBlockAreCarriedOutAndUnknownOnesIgnored) 
     ASSERT_TRUE(PumpUntil([&] { return form.Pages().Current() == static_cast<int>(MainPage::PowerSave); }));
 
     // Exit: even with close-to-tray on, the window closes and shuts down.
-    m_state.closeToTray = true;
+    m_state->closeToTray = true;
     directory.PostMessage(form.Handle(), kBlockCommandMessage, 10);
     ASSERT_TRUE(PumpUntil([&] { return !form.ShutdownSteps().empty(); }));
     EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(m_state.closeToTray);
+    EXPECT_FALSE(m_state->closeToTray);
 }
 
 TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
@@ -131,7 +133,7 @@ TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
         form.Settings().showBand = false;
         form.EndSession();
         EXPECT_FALSE(Settings().ReadBool(SettingId::ShowBand));
-        EXPECT_FALSE(m_state.closeToTray);
+        EXPECT_FALSE(m_state->closeToTray);
         // Whatever changes afterwards (another program, the user) is not overwritten at exit.
         ASSERT_TRUE(Settings().WriteBool(SettingId::ShowBand, true));
         form.Settings().showBand = false;
@@ -151,7 +153,7 @@ TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {
         form.StartDetection();
         auto block = platform::FileMapping::Open(L::kName, L::kSize);
         ASSERT_TRUE(block);
-        ASSERT_TRUE(PumpUntil([&] { return m_state.detectionComplete && Int(*block, L::kCpuTemperature) > 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_state->detectionComplete && Int(*block, L::kCpuTemperature) > 0; }));
         EXPECT_EQ(block->View()[L::kDataReady], 1);
         // The block holds the same sample the stores hold (it may have moved on by one sample since).
         ASSERT_TRUE(PumpUntil([&] {
@@ -205,7 +207,7 @@ TEST_F(TFormMainGui, ASecondInstancesPageOpensWhenTheFirstDetectionIsDone) {
     EXPECT_EQ(form.Pages().Current(), hardware);
     form.StartDetection();
     ASSERT_TRUE(PumpUntil([&] { return form.Pages().Current() == power; }));
-    EXPECT_TRUE(m_state.detectionComplete);
+    EXPECT_TRUE(m_state->detectionComplete);
 
     // Afterwards: at once.
     ASSERT_TRUE(form.Pages().Select(hardware));
