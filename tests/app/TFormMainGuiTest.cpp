@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include "app/InstanceHandOver.h"
 #include "app/gui/PageHost.h"
@@ -110,6 +111,26 @@ TEST_F(TFormMainGui, CommandsThroughTheBlockAreCarriedOutAndUnknownOnesIgnored) 
     directory.PostMessage(form.Handle(), kBlockCommandMessage, 10);
     ASSERT_TRUE(PumpUntil([&] { return !form.ShutdownSteps().empty(); }));
     EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(m_state->closeToTray);
+}
+
+TEST_F(TFormMainGui, ExitFromTheNotificationAreaEndsTheApplication) {
+    QtMessagePump pump;
+    platform::WindowDirectory directory(pump.Loop());
+    auto session = Session(directory);
+    TFormMain form(*session, std::nullopt);
+    form.show();
+    // Hidden as close-to-tray hides it: no window of the program is visible any more.
+    m_state->closeToTray = true;
+    form.hide();
+    ASSERT_FALSE(form.isVisible());
+
+    // The exit command arrives while the application runs its loop; the loop must end with the
+    // shutdown. A loop still running after 20 s ends with another code, and the test fails.
+    QTimer::singleShot(0, [&] { directory.PostMessage(form.Handle(), kBlockCommandMessage, 10); });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(form.ShutdownSteps().back(), "shared block");
     EXPECT_FALSE(m_state->closeToTray);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -202,10 +203,7 @@ void TFormMain::CreateMenus() {
     auto* trayMenu = new QMenu(this);
     trayMenu->addActions(m_mainMenu->actions());
     trayMenu->addSeparator();
-    connect(trayMenu->addAction(QString::fromUtf8("退出")), &QAction::triggered, this, [this] {
-        m_exiting = true;
-        close();
-    });
+    connect(trayMenu->addAction(QString::fromUtf8("退出")), &QAction::triggered, this, [this] { ExitProgram(); });
     m_tray->setContextMenu(trayMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         RestoreFromTray(*this, m_session.State(), reason == QSystemTrayIcon::Trigger);
@@ -293,8 +291,7 @@ void TFormMain::ShowFailureAndClose(const std::string& message) {
     // The progress window may be running its modal loop below the message: it ends too, and the
     // program with both windows.
     if (m_progress != nullptr) m_progress->Abort();
-    m_session.State().closeToTray = false;
-    close();
+    CloseForGood();
 }
 
 void TFormMain::SetUiEnabled(bool enabled) {
@@ -438,9 +435,17 @@ bool TFormMain::SelectPage(MainPage page) {
 
 void TFormMain::ExitProgram() {
     if (m_performancePage != nullptr) m_performancePage->SetCancelMark();
+    CloseForGood();
+}
+
+void TFormMain::CloseForGood() {
     m_session.State().closeToTray = false;
     m_exiting = true;
     close();
+    // Qt ends the application when its last visible window closes; a window hidden in the
+    // notification area is not visible, so its closing would leave the program running without a
+    // window. Once the shutdown has run, the application ends whatever was on screen.
+    if (m_shutDown) QCoreApplication::quit();
 }
 
 bool TFormMain::RequestAwayMode() {

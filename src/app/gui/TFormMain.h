@@ -82,6 +82,9 @@ private:
     void Rescan();
     // The close button: into the notification area when so configured and there is one.
     void CloseOrHide();
+    // Closes the window, close-to-tray or not, runs the shutdown and ends the application, even
+    // from the notification area.
+    void CloseForGood();
 
     // SessionWindows
     void ShowFailureAndClose(const std::string& message) override;
