@@ -24,8 +24,8 @@ std::optional<MainPage> TabOfStartPage(StartPage page) {
         case StartPage::Optimizer:
             return MainPage::Optimizer;
         case StartPage::ComputerBuy:
-            // The buying guide is reached from the benchmark page, not by a tab of its own.
-            return std::nullopt;
+            // "新机推荐": selecting it is refused while its tab has no page.
+            return MainPage::ComputerBuy;
         case StartPage::Drivers:
             return MainPage::Drivers;
     }

@@ -27,7 +27,7 @@ enum class MainPage {
     Repair,
 };
 
-/// The tab of a start page; nothing for a page that is not a tab.
+/// The tab of a start page.
 std::optional<MainPage> TabOfStartPage(StartPage page);
 
 /// What the commands do to the window.

@@ -17,12 +17,17 @@ struct StartupArguments {
     std::string pageArgument;
     /// "--report": print the hardware report instead of opening a window.
     bool reportOnly = false;
+    /// "--help" or "-h": print the options and end.
+    bool help = false;
 
     bool IsSplash() const { return splash == "-splash"; }
 };
 
 /// `arguments` without the program name.
 StartupArguments ParseStartupArguments(const std::vector<std::string>& arguments);
+
+/// What "Tessel --help" prints: the program's options, one per line.
+std::string StartupUsage();
 
 /// The page an argument names: its whole text compared without regard to case with
 /// "/page=p_main" … "/page=p_qdgl". Nothing for an unknown page.

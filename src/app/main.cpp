@@ -45,6 +45,10 @@ void ShowStartupMessage(int argc, char** argv, const char* caption, const std::s
 int main(int argc, char** argv) {
     tessel::platform::InitProcess("Tessel");
     const auto arguments = tessel::ParseStartupArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (arguments.help) {
+        std::fputs(tessel::StartupUsage().c_str(), stdout);
+        return 0;
+    }
     const auto folder = tessel::platform::ProgramFolder();
     if (arguments.reportOnly || !tessel::platform::DisplayAvailable()) return tessel::RunReportMode(folder);
     if (const auto refusal = tessel::ProgramFilesRefusal(folder)) {

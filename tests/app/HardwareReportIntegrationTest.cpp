@@ -51,6 +51,22 @@ TEST(HardwareReportIntegration, ReportsTheRunningServicesDetectionAndLeavesItRun
     service.child->Wait();
 }
 
+TEST(HardwareReportIntegration, HelpPrintsTheOptionsInsteadOfAReport) {
+    test::ScopedRuntimeRoot root;
+    platform::SpawnOptions options;
+    options.output = platform::OutputMode::Capture;
+    options.error = platform::OutputMode::Capture;
+    auto help = platform::Spawn({(kProgramFolder / "Tessel").string(), "--help"}, options);
+    ASSERT_TRUE(help) << help.message;
+    const auto output = help.child->ReadOutput(30s);
+    const auto status = help.child->Wait(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->Succeeded()) << output.error;
+    EXPECT_EQ(output.output.rfind("usage: Tessel", 0), 0U) << output.output;
+    EXPECT_EQ(output.output.find("--------["), std::string::npos) << "no report";
+    EXPECT_FALSE(platform::NamedMutex::Exists(kServiceReadyMutex)) << "no service was started";
+}
+
 TEST(HardwareReportIntegration, StartsTheServiceForTheReportAndEndsItAfter) {
     test::ScopedRuntimeRoot root;
     const auto output = RunReport();

@@ -129,8 +129,9 @@ TEST_F(MainWindowCommandsIntegration, ASecondInstancesPageWaitsForTheFirstDetect
               std::vector<std::string>{"select " + std::to_string(static_cast<int>(MainPage::Performance))});
     EXPECT_TRUE(Post(kOpenPageMessage, 99).empty());
     EXPECT_EQ(m_commands->StartPageRequest(), StartPage::Benchmark);
-    // The buying guide has no tab of its own.
-    EXPECT_TRUE(Post(kOpenPageMessage, static_cast<std::uint64_t>(StartPage::ComputerBuy)).empty());
+    // "/page=p_gjgj" asks for the new-computer tab.
+    EXPECT_EQ(Post(kOpenPageMessage, static_cast<std::uint64_t>(StartPage::ComputerBuy)),
+              std::vector<std::string>{"select " + std::to_string(static_cast<int>(MainPage::ComputerBuy))});
 }
 
 }  // namespace

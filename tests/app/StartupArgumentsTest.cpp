@@ -25,6 +25,16 @@ TEST(StartupArguments, SplashIsOnlyTheFirstArgumentAndTheFirstPageArgumentWins) 
     }
 }
 
+TEST(StartupArguments, HelpIsAskedForAnywhereAndNamesEveryOption) {
+    EXPECT_TRUE(ParseStartupArguments({"--help"}).help);
+    EXPECT_TRUE(ParseStartupArguments({"-splash", "-h"}).help);
+    EXPECT_FALSE(ParseStartupArguments({"--report", "-help"}).help);
+    const std::string usage = StartupUsage();
+    for (const char* option : {"-splash", "/page=", "--report", "--help", "p_main", "p_qdgl"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
 TEST(StartupArguments, PageNamesMapToTheirIndexes) {
     struct Case {
         const char* argument;
