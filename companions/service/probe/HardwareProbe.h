@@ -73,13 +73,20 @@ public:
 
     /// A whole type-3 sample.
     SensorSample Sample();
-    /// The loads alone (type 21); advances the same processor-time baseline as Sample.
+    /// The loads alone (type 21); advances the same processor-time baseline as Sample. A reading
+    /// too close to the last one to measure (fewer than kMinimumLoadTicks of processor time since
+    /// it, as when a sample follows a load update at once) repeats the last load and keeps the
+    /// baseline, so the next reading measures the whole interval.
     LoadUpdate Loads();
+
+    /// Processor-time ticks (all processors together) a load is measured over at the least.
+    static constexpr std::uint64_t kMinimumLoadTicks = 20;
 
 private:
     SysRoot m_root;
     std::uint64_t m_lastBusy = 0;
     std::uint64_t m_lastTotal = 0;
+    std::int32_t m_lastUsage = 0;
     /// The resolved device folder of the disk holding "/", whose temperature is the disk's.
     std::string m_mainDiskDevice;
 };

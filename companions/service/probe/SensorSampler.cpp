@@ -40,9 +40,15 @@ SensorSample SensorSampler::Sample() {
 LoadUpdate SensorSampler::Loads() {
     LoadUpdate loads{};
     if (const auto times = ParseProcStat(ReadFile(m_root, "/proc/stat").value_or(""))) {
-        loads.cpuUsage = CpuUsagePercent({m_lastBusy, m_lastTotal}, *times);
-        m_lastBusy = times->busy;
-        m_lastTotal = times->total;
+        // Two readings within a tick or two say 0 % or 100 % by chance: the load needs an interval.
+        if (times->total >= m_lastTotal && times->total - m_lastTotal < kMinimumLoadTicks) {
+            loads.cpuUsage = m_lastUsage;
+        } else {
+            loads.cpuUsage = CpuUsagePercent({m_lastBusy, m_lastTotal}, *times);
+            m_lastUsage = loads.cpuUsage;
+            m_lastBusy = times->busy;
+            m_lastTotal = times->total;
+        }
     }
     if (const auto memory = ReadMemoryFacts(m_root)) loads.memoryLoad = memory->loadPercent;
     return loads;

@@ -60,12 +60,19 @@ TEST(SensorSampler, LoadsAreDeltasSinceTheLastReading) {
     // Sample and Loads share the baseline: 300 busy of 300.
     test::Put(stat, "cpu  300 0 300 900 200 0 0 0 0 0\n");
     EXPECT_EQ(sampler.Sample().cpuUsage, 100);
+    // A reading right after the last one (a sample just after a load update) has no interval to
+    // measure: it repeats the last load, however busy those few ticks were, and keeps the baseline.
     test::Put(stat, "cpu  300 0 300 900 200 0 0 0 0 0\n");
-    EXPECT_EQ(sampler.Loads().cpuUsage, 0);  // no time passed
+    EXPECT_EQ(sampler.Loads().cpuUsage, 100);
+    test::Put(stat, "cpu  300 0 300 919 200 0 0 0 0 0\n");  // 19 idle ticks
+    EXPECT_EQ(sampler.Sample().cpuUsage, 100);
+    // The next reading measures from the kept baseline: 50 busy of 100.
+    test::Put(stat, "cpu  350 0 300 950 200 0 0 0 0 0\n");
+    EXPECT_EQ(sampler.Loads().cpuUsage, 50);
     // An unreadable /proc/stat gives 0 and keeps the baseline for the next reading.
     std::filesystem::remove(stat);
     EXPECT_EQ(sampler.Loads().cpuUsage, 0);
-    test::Put(stat, "cpu  350 0 300 950 200 0 0 0 0 0\n");
+    test::Put(stat, "cpu  400 0 300 1000 200 0 0 0 0 0\n");
     EXPECT_EQ(sampler.Loads().cpuUsage, 50);
 }
 
