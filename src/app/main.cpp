@@ -19,6 +19,7 @@
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/QtMessagePump.h"
+#include "app/gui/QtTranslations.h"
 #include "app/gui/TFormMain.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
@@ -36,6 +37,7 @@ void ShowStartupMessage(int argc, char** argv, const char* caption, const std::s
     std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
     QApplication application(argc, argv);
     tessel::InstallProgramFonts();
+    tessel::InstallQtTranslations(application);
     QMessageBox box(icon, QString::fromUtf8(caption), QString::fromStdString(text), QMessageBox::Ok);
     box.exec();
 }
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tessel");
     tessel::InstallProgramFonts();
+    tessel::InstallQtTranslations(application);
     if (osInfo.name == "Invalidated") {
         tessel::ShowMessageBox(state, "说明：无法检测当前电脑的操作系统，Tessel不能正常运行。", true);
         return 1;
