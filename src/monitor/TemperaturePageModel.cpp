@@ -68,7 +68,22 @@ bool AnyPanel(const PanelVisibility& panels) {
 TemperatureStatus BuildTemperatureStatus(const std::array<std::int32_t, SensorIndex::Count>& values,
                                          BoardOrBatteryMode mode, const StatusThresholds& thresholds) {
     TemperatureStatus status;
-    for (auto& label : status.labels) label = {"正常", kStatusNormalColour};
+    bool anyTemperature = false;
+    for (std::size_t i = 0; i < kSensorPanelCount; ++i) {
+        const auto panel = static_cast<SensorPanel>(i);
+        const std::int32_t value = values[ValueIndexOf(panel)];
+        if (panel == SensorPanel::Fan) {
+            status.values[i] = std::to_string(value) + " 转/分";
+            status.labels[i] = {"正常", kStatusNormalColour};
+        } else if (value <= 0) {
+            status.values[i] = "无传感器";
+            status.labels[i] = {"", kStatusNormalColour};
+        } else {
+            status.values[i] = std::to_string(value) + " ℃";
+            status.labels[i] = {"正常", kStatusNormalColour};
+            if (PanelFitsMode(panel, mode)) anyTemperature = true;
+        }
+    }
     std::string abnormalName;
     for (std::size_t i = 0; i < thresholds.size(); ++i) {
         const std::int32_t threshold = thresholds[i];
@@ -78,6 +93,11 @@ TemperatureStatus BuildTemperatureStatus(const std::array<std::int32_t, SensorIn
         status.labels[i] = {"异常", kStatusAbnormalColour};
         ++status.abnormalCount;
         abnormalName = DescriptorOf(static_cast<WarningSensor>(i)).caption;
+    }
+    if (!anyTemperature) {
+        status.sentence = "未检测到温度传感器，无法判断散热情况";
+        status.sentenceColour = kStatusUnknownColour;
+        return status;
     }
     if (status.abnormalCount == 0) {
         status.picture = "TEMPERATURE_STATUS_NORMAL";

@@ -16,6 +16,7 @@ inline constexpr std::uint32_t kStatusAbnormalColour = 13260;
 inline constexpr std::uint32_t kSettingsLinkColour = 13404979;
 inline constexpr std::uint32_t kGaugeOnColour = 0x8000;
 inline constexpr std::uint32_t kGaugeOffColour = 14869218;
+inline constexpr std::uint32_t kStatusUnknownColour = 8421504;
 
 /// The sensor panels of the page; board and battery share the fourth value.
 enum class SensorPanel : std::uint8_t { Cpu = 0, Graphics = 1, Disk = 2, Board = 3, Battery = 4, Fan = 5 };
@@ -38,10 +39,14 @@ struct StatusLabel {
 };
 
 struct TemperatureStatus {
-    /// Per panel (SensorPanel order). Battery and fan always read "正常".
+    /// Per panel (SensorPanel order). Battery and fan always read "正常"; a temperature the
+    /// service reports as absent (0 or less) has no status.
     std::array<StatusLabel, kSensorPanelCount> labels;
+    /// Per panel: "45 ℃", "2400 转/分", or "无传感器" for an absent temperature.
+    std::array<std::string, kSensorPanelCount> values;
     int abnormalCount = 0;
-    std::string picture;  ///< "TEMPERATURE_STATUS_NORMAL" or "TEMPERATURE_STATUS_ABNORMAL"
+    /// "TEMPERATURE_STATUS_NORMAL", "TEMPERATURE_STATUS_ABNORMAL", or empty (no sensor to judge).
+    std::string picture;
     std::string sentence;
     std::uint32_t sentenceColour = kStatusNormalColour;
 };
@@ -50,7 +55,8 @@ struct TemperatureStatus {
 using StatusThresholds = SensorThresholds;
 
 /// A sensor is abnormal when it has a threshold and its value is above it; the fourth value in
-/// battery mode never is. The sentence names the one abnormal sensor, or says there are several.
+/// battery mode never is. The sentence names the one abnormal sensor, or says there are several;
+/// without any temperature sensor it says that none was found, never that all is well.
 TemperatureStatus BuildTemperatureStatus(const std::array<std::int32_t, SensorIndex::Count>& values,
                                          BoardOrBatteryMode mode, const StatusThresholds& thresholds);
 

@@ -80,7 +80,9 @@ TEST(TemperatureStatus, AgreesWithTheSnapshotsHotSensors) {
         EXPECT_EQ(static_cast<std::size_t>(status.abnormalCount), snapshot.HotSensors().size());
         for (std::size_t i = 0; i < kWarningSensorCount; ++i) {
             const bool hot = snapshot.IsHot(static_cast<WarningSensor>(i));
-            EXPECT_EQ(status.labels[i].text, hot ? "异常" : "正常") << i;
+            // An absent temperature (0 or less) has no status at all.
+            const char* calm = snapshot.values[i] > 0 ? "正常" : "";
+            EXPECT_EQ(status.labels[i].text, hot ? "异常" : calm) << i;
         }
     }
 }
@@ -144,6 +146,35 @@ TEST(LoadGauges, RowsStackBelowFourRowHeightsAndLeaveTheTextBand) {
     EXPECT_DOUBLE_EQ(layout.rows[1].top - layout.rows[0].top, rowHeight + 1);
     EXPECT_LE(layout.rows[19].top + layout.rows[19].height, layout.text.top);
     EXPECT_DOUBLE_EQ(layout.text.top + layout.text.height, 188);
+}
+
+TEST(TemperaturePageModel, AbsentTemperaturesSayNoSensorAndNeverAllWell) {
+    const StatusThresholds thresholds{80, 85, 55, 75};
+    // A machine without any temperature sensor (a virtual machine): the service reports 0.
+    const auto none = BuildTemperatureStatus({0, 0, 0, 0, -1}, BoardOrBatteryMode::Board, thresholds);
+    for (const auto panel : {SensorPanel::Cpu, SensorPanel::Graphics, SensorPanel::Disk, SensorPanel::Board}) {
+        const auto i = static_cast<std::size_t>(panel);
+        EXPECT_EQ(none.values[i], "无传感器") << i;
+        EXPECT_EQ(none.labels[i].text, "") << i;
+    }
+    EXPECT_EQ(none.abnormalCount, 0);
+    EXPECT_EQ(none.sentence, "未检测到温度传感器，无法判断散热情况");
+    EXPECT_EQ(none.picture, "");
+    EXPECT_EQ(none.sentenceColour, kStatusUnknownColour);
+
+    // One sensor is enough to judge; the absent ones still say so.
+    const auto one = BuildTemperatureStatus({45, 0, -1, 0, 1200}, BoardOrBatteryMode::Board, thresholds);
+    EXPECT_EQ(one.values[0], "45 ℃");
+    EXPECT_EQ(one.labels[0].text, "正常");
+    EXPECT_EQ(one.values[1], "无传感器");
+    EXPECT_EQ(one.values[static_cast<std::size_t>(SensorPanel::Fan)], "1200 转/分");
+    EXPECT_EQ(one.sentence, "目前各硬件温度均正常，散热情况良好");
+    EXPECT_EQ(one.picture, "TEMPERATURE_STATUS_NORMAL");
+
+    // In battery mode the battery's temperature counts as a sensor.
+    const auto battery = BuildTemperatureStatus({0, 0, 0, 33, -1}, BoardOrBatteryMode::Battery, thresholds);
+    EXPECT_EQ(battery.values[static_cast<std::size_t>(SensorPanel::Battery)], "33 ℃");
+    EXPECT_EQ(battery.sentence, "目前各硬件温度均正常，散热情况良好");
 }
 
 }  // namespace

@@ -159,13 +159,13 @@ void TFrameTemperature::Refresh() {
 
     const TemperatureStatus status =
         BuildTemperatureStatus(snapshot->values, snapshot->boardOrBatteryMode, snapshot->thresholds);
-    ShowPanels(*snapshot, status);
+    ShowPanels(status);
     ShowStatus(status);
     UpdateLegend(*snapshot, fanPanelHidden);
     RedrawChart(*snapshot);
 }
 
-void TFrameTemperature::ShowPanels(const SensorSnapshot& snapshot, const TemperatureStatus& status) {
+void TFrameTemperature::ShowPanels(const TemperatureStatus& status) {
     int row = 0;
     for (std::size_t i = 0; i < kSensorPanelCount; ++i) {
         PanelWidgets& panel = m_panelWidgets[i];
@@ -175,10 +175,7 @@ void TFrameTemperature::ShowPanels(const SensorSnapshot& snapshot, const Tempera
         }
         panel.row->setGeometry(kRightColumn, kChartTop + row * 30, 236, 26);
         ++row;
-        const SensorDescriptor& sensor = PanelSensor(i);
-        const std::int32_t value = snapshot.values[sensor.index];
-        const bool fan = sensor.unit == SensorUnit::RevolutionsPerMinute;
-        panel.value->setText(QString::number(value) + QString::fromUtf8(fan ? " 转/分" : " ℃"));
+        panel.value->setText(Text(status.values[i]));
         panel.status->setText(Text(status.labels[i].text));
         SetColour(panel.status, status.labels[i].colour);
         panel.row->show();
@@ -186,7 +183,7 @@ void TFrameTemperature::ShowPanels(const SensorSnapshot& snapshot, const Tempera
 }
 
 void TFrameTemperature::ShowStatus(const TemperatureStatus& status) {
-    m_statusPicture->setPixmap(QPixmap(":/skin/" + Text(status.picture) + ".png"));
+    m_statusPicture->setPixmap(status.picture.empty() ? QPixmap() : QPixmap(":/skin/" + Text(status.picture) + ".png"));
     m_statusSentence->setText(Text(status.sentence));
     SetColour(m_statusSentence, status.sentenceColour);
 }

@@ -70,7 +70,7 @@ public:
 private:
     std::int64_t WndProc(platform::WindowMessage& message);
     void BuildPanels(QWidget* parent);
-    void ShowPanels(const SensorSnapshot& snapshot, const TemperatureStatus& status);
+    void ShowPanels(const TemperatureStatus& status);
     void ShowStatus(const TemperatureStatus& status);
     void ShowGauges(const SensorSnapshot& snapshot);
     void RedrawChart(const SensorSnapshot& snapshot);
