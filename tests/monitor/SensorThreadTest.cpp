@@ -95,13 +95,17 @@ TEST(TSensorThread, PostsTheOptimisationAndTrimsUntilTerminated) {
     // A pass every 4.9 s (49 rounds of 100 ms); nothing before five minutes of high load.
     const auto pause = 4900ms;
     int passes = 1;
+    // The clock moves only while the thread waits on it: moved before, the pause would count
+    // from the moved time and never end.
     for (; clock.Now() - Clock::TimePoint{} + pause < 300s; ++passes) {
+        ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
         clock.Advance(pause);
         ASSERT_TRUE(WaitForPasses(thread, passes + 1));
     }
     loop.Pump();
     EXPECT_TRUE(commands.empty()) << "after " << passes << " passes";
     EXPECT_GE(trims.load(), 2) << "trimmed again on the second pass";
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20s));
     clock.Advance(pause);
     ASSERT_TRUE(WaitForPasses(thread, passes + 1));
     loop.Pump();
