@@ -230,6 +230,7 @@ ProgramSession::MemoryReport ProgramSession::OptimizeMemory() {
     SettingsStore settings(m_setup.settings);
     report.ran = true;
     report.message = result.message;
+    report.freed = result.reclaimed && result.freedKilobytes != 0;
     // The report is optional when memory was freed; when nothing could be, the user learns why.
     report.show = !result.reclaimed || settings.ReadBool(SettingId::ShowMemDefragInfo);
     report.clearClipboard = settings.ReadBool(SettingId::AutoClearClipboard);

@@ -140,6 +140,7 @@ public:
         bool ran = false;  ///< false: a full-screen program is in front
         std::string message;
         bool show = false;            ///< the report pop-up is to be shown
+        bool freed = false;           ///< memory was reclaimed and some became available
         bool clearClipboard = false;  ///< "AutoClearClipboard"
     };
     /// The one-click memory optimisation (the pop-ups are hidden first).

@@ -4,6 +4,7 @@ namespace tessel {
 namespace {
 
 constexpr const char* kMemoryReportTitle = "内存优化完毕！";
+constexpr const char* kMemoryNotFreedTitle = "内存未能优化！";
 
 }  // namespace
 
@@ -15,12 +16,12 @@ std::string_view PopupBackgroundOf(PopupStyle style) {
     return style == PopupStyle::Warning ? "POPUP_WARNING_BACKGROUND" : "POPUP_MEMDEFRAG_BACKGROUND";
 }
 
-std::string PopupTitle(int window) {
+std::string PopupTitle(int window, bool memoryFreed) {
     if (window < 0 || window > kMemoryReportWindow) return "Tessel提醒你";
     if (const auto sensor = SensorOfWindow(window)) {
         return "Tessel提醒你 - " + std::string(DescriptorOf(*sensor).shortName) + "温度过高！";
     }
-    return std::string("Tessel提醒你 - ") + kMemoryReportTitle;
+    return std::string("Tessel提醒你 - ") + (memoryFreed ? kMemoryReportTitle : kMemoryNotFreedTitle);
 }
 
 std::string PopupValueLine(int window, std::int32_t value, bool refreshed) {

@@ -38,8 +38,9 @@ int PopupHeightOf(PopupStyle style);
 /// "POPUP_WARNING_BACKGROUND" for warnings, "POPUP_MEMDEFRAG_BACKGROUND" otherwise.
 std::string_view PopupBackgroundOf(PopupStyle style);
 
-/// "Tessel提醒你 - CPU温度过高！" … for windows 0–3, "Tessel提醒你 - 内存优化完毕！" for window 4.
-std::string PopupTitle(int window);
+/// "Tessel提醒你 - CPU温度过高！" … for windows 0–3; for window 4 "Tessel提醒你 - 内存优化完毕！"
+/// when the optimisation freed memory, else "Tessel提醒你 - 内存未能优化！".
+std::string PopupTitle(int window, bool memoryFreed = true);
 /// The value line when the pop-up is shown ("当前的CPU温度是 %d ℃ ！") and after a refresh
 /// ("当前的CPU温度是 %d 摄氏度！"); empty for window 4.
 std::string PopupValueLine(int window, std::int32_t value, bool refreshed);

@@ -255,5 +255,13 @@ TEST_F(TPopupFormGui, MemoryReportSitsAtTheBottomAndHidesItself) {
     EXPECT_FALSE(std::any_of(m_state.popupInUse.begin(), m_state.popupInUse.end(), [](bool used) { return used; }));
 }
 
+TEST_F(TPopupFormGui, AMemoryReportOfNothingFreedDoesNotSayItIsDone) {
+    TPopupNotifier notifier(Context());
+    TPopupForm& report = notifier.Popup(kMemoryReportWindow);
+    notifier.ShowMemoryReport("系统不允许回收其他程序的内存", false);
+    EXPECT_TRUE(report.isVisible());
+    EXPECT_EQ(report.TitleText(), QString::fromUtf8("Tessel提醒你 - 内存未能优化！"));
+}
+
 }  // namespace
 }  // namespace tessel

@@ -94,6 +94,8 @@ TEST(PopupContent, TitlesAndValueLines) {
     EXPECT_EQ(PopupTitle(2), "Tessel提醒你 - 硬盘温度过高！");
     EXPECT_EQ(PopupTitle(3), "Tessel提醒你 - 主板温度过高！");
     EXPECT_EQ(PopupTitle(4), "Tessel提醒你 - 内存优化完毕！");
+    EXPECT_EQ(PopupTitle(4, false), "Tessel提醒你 - 内存未能优化！") << "nothing was freed";
+    EXPECT_EQ(PopupTitle(0, false), "Tessel提醒你 - CPU温度过高！") << "a warning's title is its own";
     EXPECT_EQ(PopupValueLine(0, 96, false), "当前的CPU温度是 96 ℃ ！");
     EXPECT_EQ(PopupValueLine(1, 88, true), "当前的显卡温度是 88 摄氏度！");
     EXPECT_EQ(PopupValueLine(2, 62, false), "当前的硬盘温度是 62 ℃ ！");

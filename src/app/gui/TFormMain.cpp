@@ -466,7 +466,7 @@ void TFormMain::RunMemoryOptimization() {
     const ProgramSession::MemoryReport report = m_session.OptimizeMemory();
     if (!report.ran) return;
     m_lastMemoryOptimization = report.message;
-    if (report.show && m_popups) m_popups->ShowMemoryReport(report.message);
+    if (report.show && m_popups) m_popups->ShowMemoryReport(report.message, report.freed);
     if (report.clearClipboard) {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->clear();
     }

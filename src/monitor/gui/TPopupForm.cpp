@@ -103,7 +103,7 @@ void TPopupForm::LayOut() {
     const bool warning = SensorOfWindow(m_window).has_value();
     m_icon->setGeometry(5, 4, 16, 16);
     m_title->setGeometry(26, 0, kPopupWidth - 52, kTitleHeight);
-    m_title->setText(Text(PopupTitle(m_window)));
+    m_title->setText(Text(PopupTitle(m_window, m_memoryFreed)));
     m_close->setGeometry(kPopupWidth - 24, 0, 22, kTitleHeight);
     m_value->setGeometry(12, 30, kPopupWidth - 24, 20);
     m_suggestionHeading->setGeometry(12, 53, 40, 18);

@@ -76,6 +76,8 @@ public:
     /// One step of the slide (the timer's tick).
     void SlideStep();
 
+    /// The memory report's title follows whether memory was freed (window 4 only).
+    void SetMemoryFreed(bool freed) { m_memoryFreed = freed; }
     QString TitleText() const;
     QString ValueText() const;
 
@@ -87,6 +89,7 @@ private:
     void LayOut();
 
     int m_window;
+    bool m_memoryFreed = true;
     platform::MessageLoop& m_loop;
     Owner m_owner;
     Timing m_timing;

@@ -144,7 +144,8 @@ void TPopupNotifier::PlaySound(const PopupPlan& plan) const {
     }
 }
 
-void TPopupNotifier::ShowMemoryReport(const std::string& text) {
+void TPopupNotifier::ShowMemoryReport(const std::string& text, bool freed) {
+    Popup(kMemoryReportWindow).SetMemoryFreed(freed);
     PopupRequest request;
     request.titleOrSlot = std::to_string(kMemoryReportWindow);
     request.kind = std::string(kMemoryReportKind);

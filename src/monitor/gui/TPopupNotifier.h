@@ -58,8 +58,8 @@ public:
     /// is open, or place and show the named window in the first free slot with its sound.
     void ShowNotification(const PopupRequest& request);
 
-    /// The memory optimisation's report in window 4.
-    void ShowMemoryReport(const std::string& text);
+    /// The memory optimisation's report in window 4; its title says whether memory was freed.
+    void ShowMemoryReport(const std::string& text, bool freed = true);
 
     /// Hides every pop-up (GlobalState::HideAllPopups calls it).
     void HideAll();
