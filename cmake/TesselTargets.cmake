@@ -1,10 +1,15 @@
 # Helpers shared by every target of ours: warnings, the layer rule, the embedded file version.
 
-# Warnings are errors on our own code only; third-party headers come in as system includes.
+# Warnings are errors on our own code only (third-party headers come in as system includes), and
+# only in the presets and CI (TESSEL_WARNINGS_AS_ERRORS): a packager's plain build with another
+# compiler or optimisation level must not stop on a warning it finds there.
 function(tessel_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-        -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+        -Wcast-align -Wformat=2 -Wimplicit-fallthrough)
+    if(TESSEL_WARNINGS_AS_ERRORS)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     # GCC 12 reports impossible overlaps inside libstdc++'s own "text" + std::string at -O2 and
     # above (GCC bug 105329); the warning says nothing about our code there.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -91,8 +91,10 @@ TEST(PipeReassembler, PutsBackWhatPipePiecesCut) {
     }
     // Data that reads as a marker, whole or as the last piece, is still data.
     messages.insert(messages.end(), {kStart, kEnd, kOther});
-    Bytes endsLikeAMarker(kPipePieceSize, 7);
-    endsLikeAMarker.insert(endsLikeAMarker.end(), kEnd.begin(), kEnd.end());
+    // Sized once and the marker copied to its end: GCC 12 at -O3 takes an insert at the end of a
+    // full vector for a write beyond it (a false -Warray-bounds).
+    Bytes endsLikeAMarker(kPipePieceSize + kEnd.size(), 7);
+    std::copy(kEnd.begin(), kEnd.end(), endsLikeAMarker.end() - static_cast<std::ptrdiff_t>(kEnd.size()));
     messages.push_back(endsLikeAMarker);
 
     for (const auto& message : messages) {
