@@ -7,6 +7,7 @@
 #include "app/InstanceHandOver.h"
 #include "app/ProductInfo.h"
 #include "app/ProgramSession.h"
+#include "support/SessionSetup.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -35,14 +36,7 @@ public:
 class MainWindowCommandsIntegration : public ::testing::Test {
 protected:
     MainWindowCommandsIntegration() {
-        ProgramSession::Setup setup;
-        setup.state = std::make_unique<GlobalState>();
-        m_state = setup.state.get();
-        setup.directory = &m_directory;
-        setup.programFolder = m_dir.Path();
-        setup.settings.settingsFile = m_dir / "Kestrix.set";
-        setup.settings.programFolder = m_dir.Path();
-        setup.caption = "Tessel test";
+        ProgramSession::Setup setup = test::SessionSetup(m_directory, m_dir.Path(), m_dir.Path(), m_state);
         setup.trimWorkingSet = [] {};
         m_session = std::make_unique<ProgramSession>(std::move(setup));
         m_commands = std::make_unique<MainWindowCommands>(*m_session, m_actions, std::nullopt);

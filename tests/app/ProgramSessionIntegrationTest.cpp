@@ -11,6 +11,7 @@
 #include "platform/Pipe.h"
 #include "platform/Process.h"
 #include "support/ReplayService.h"
+#include "support/SessionSetup.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -46,14 +47,7 @@ class ProgramSessionIntegration : public ::testing::Test {
 protected:
     void StartService(const std::string& script) { ASSERT_EQ(m_service.Start(script), ""); }
     ProgramSession::Setup Setup(platform::WindowDirectory& directory) {
-        ProgramSession::Setup setup;
-        setup.state = std::make_unique<GlobalState>();
-        m_state = setup.state.get();
-        setup.directory = &directory;
-        setup.programFolder = TESSEL_PROGRAM_BUILD_DIR;
-        setup.settings.settingsFile = m_dir / "Kestrix.set";
-        setup.settings.programFolder = m_dir.Path();
-        setup.caption = MainWindowCaption();
+        ProgramSession::Setup setup = test::SessionSetup(directory, m_dir.Path(), TESSEL_PROGRAM_BUILD_DIR, m_state);
         setup.fullScreenActive = [] { return false; };
         setup.trimWorkingSet = [] {};
         setup.onShutdownStep = [this](std::string_view step) { m_steps.emplace_back(step); };

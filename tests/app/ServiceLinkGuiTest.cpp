@@ -13,6 +13,7 @@
 #include "platform/Process.h"
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
+#include "support/SessionSetup.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -44,14 +45,7 @@ protected:
     }
 
     ProgramSession::Setup Setup(platform::WindowDirectory& directory, bool autoExit) {
-        ProgramSession::Setup setup;
-        setup.state = std::make_unique<GlobalState>();
-        m_state = setup.state.get();
-        setup.directory = &directory;
-        setup.programFolder = kProgramFolder;
-        setup.settings.settingsFile = m_dir / "Kestrix.set";
-        setup.settings.programFolder = m_dir.Path();
-        setup.caption = MainWindowCaption();
+        ProgramSession::Setup setup = test::SessionSetup(directory, m_dir.Path(), kProgramFolder, m_state);
         EXPECT_TRUE(SettingsStore(setup.settings).WriteBool(SettingId::AutoExitService, autoExit));
         return setup;
     }

@@ -23,6 +23,7 @@
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
 #include "support/ReplayService.h"
+#include "support/SessionSetup.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -40,14 +41,8 @@ protected:
         return context;
     }
     std::unique_ptr<ProgramSession> Session(platform::WindowDirectory& directory) {
-        ProgramSession::Setup setup;
-        setup.state = std::make_unique<GlobalState>();
-        m_state = setup.state.get();
-        setup.directory = &directory;
-        setup.programFolder = TESSEL_PROGRAM_BUILD_DIR;
-        setup.settings = SettingsFile();
-        setup.caption = MainWindowCaption();
-        return std::make_unique<ProgramSession>(std::move(setup));
+        return std::make_unique<ProgramSession>(
+            test::SessionSetup(directory, m_dir.Path(), TESSEL_PROGRAM_BUILD_DIR, m_state));
     }
     SettingsStore Settings() { return SettingsStore(SettingsFile()); }
     void StartService(const std::string& script) { ASSERT_EQ(m_service.Start(script), ""); }

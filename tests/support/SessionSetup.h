@@ -1,0 +1,26 @@
+#pragma once
+// The program session's setup as the app tests make it: a fresh state (the session owns it; the
+// test keeps a pointer), the settings file in the test's folder, the main window's caption.
+#include <filesystem>
+#include <memory>
+
+#include "app/ProgramSession.h"
+#include "app/StartupArguments.h"
+
+namespace tessel::test {
+
+inline ProgramSession::Setup SessionSetup(platform::WindowDirectory& directory,
+                                          const std::filesystem::path& settingsFolder,
+                                          const std::filesystem::path& programFolder, GlobalState*& state) {
+    ProgramSession::Setup setup;
+    setup.state = std::make_unique<GlobalState>();
+    state = setup.state.get();
+    setup.directory = &directory;
+    setup.programFolder = programFolder;
+    setup.settings.settingsFile = settingsFolder / "Kestrix.set";
+    setup.settings.programFolder = settingsFolder;
+    setup.caption = MainWindowCaption();
+    return setup;
+}
+
+}  // namespace tessel::test
