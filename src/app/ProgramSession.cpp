@@ -11,7 +11,9 @@ namespace tessel {
 
 ProgramSession::ProgramSession(Setup setup)
     : m_setup(std::move(setup)),
-      m_logger(m_setup.programFolder.empty() ? std::filesystem::path() : m_setup.programFolder / kLogFileName),
+      m_logger(!m_setup.logFile.empty()        ? m_setup.logFile
+               : m_setup.programFolder.empty() ? std::filesystem::path()
+                                               : m_setup.programFolder / kLogFileName),
       m_stores(m_setup.directory->Loop()) {
     if (!m_setup.state) m_setup.state = std::make_unique<GlobalState>();
     GlobalState& state = *m_setup.state;

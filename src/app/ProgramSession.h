@@ -77,6 +77,8 @@ public:
         std::unique_ptr<GlobalState> state;
         platform::WindowDirectory* directory = nullptr;
         std::filesystem::path programFolder;
+        /// The log file; empty: "Kestrix.log" in the program folder (none without a folder).
+        std::filesystem::path logFile;
         SettingsContext settings;
         /// The OS profile's major version (smart cooling needs 6).
         int osMajorVersion = 6;

@@ -71,6 +71,17 @@ TWomOSInfo PrepareGlobalState(GlobalState& state, const StartupArguments& argume
     return osInfo;
 }
 
+platform::ProgramFileFolders PrepareProgramFileFolders(const std::filesystem::path& programFolder,
+                                                       const platform::EnvironmentLookup& environment) {
+    const auto folders =
+        platform::ChooseProgramFileFolders(programFolder, platform::FolderIsWritable(programFolder), environment);
+    for (const auto& folder : {folders.settings, folders.log, folders.data}) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+    }
+    return folders;
+}
+
 void RecordInstallationFolder(const std::filesystem::path& programFolder) {
     if (auto registry = RegistrySettings::FromEnvironment();
         registry && registry->ReadString(RegistryValueId::SetupPath).empty()) {

@@ -10,6 +10,7 @@
 #include "app/StartupArguments.h"
 #include "app/TWomOSInfo.h"
 #include "core/GlobalState.h"
+#include "platform/SystemFolders.h"
 
 namespace tessel {
 
@@ -25,6 +26,12 @@ std::optional<std::string> ProgramFilesRefusal(const std::filesystem::path& prog
 /// the browser, the font) and returns the OS information ("Invalidated" when it cannot be had).
 TWomOSInfo PrepareGlobalState(GlobalState& state, const StartupArguments& arguments,
                               const std::filesystem::path& programFolder);
+
+/// The folders of the files the program writes (ChooseProgramFileFolders), made where missing. A
+/// folder that cannot be made is left to show as failed writes where they happen.
+platform::ProgramFileFolders PrepareProgramFileFolders(
+    const std::filesystem::path& programFolder,
+    const platform::EnvironmentLookup& environment = platform::ProcessEnvironment());
 
 /// An installation that does not know its folder yet learns it from this program.
 void RecordInstallationFolder(const std::filesystem::path& programFolder);

@@ -15,6 +15,7 @@
 #include "app/ProgramSession.h"
 #include "app/ProgramStartup.h"
 #include "app/StartupArguments.h"
+#include "app/TLogger.h"
 #include "app/gui/DefaultFont.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
@@ -99,7 +100,9 @@ int main(int argc, char** argv) {
     setup.state = std::move(startState);  // the session owns the state from here on
     setup.directory = &directory;
     setup.programFolder = folder;
-    setup.settings = tessel::ProgramSettingsContext(folder, osInfo.majorVersion);
+    const auto files = tessel::PrepareProgramFileFolders(folder);
+    setup.logFile = files.log / tessel::kLogFileName;
+    setup.settings = tessel::ProgramSettingsContext(files, osInfo.majorVersion);
     setup.osMajorVersion = osInfo.majorVersion;
     setup.caption = tessel::MainWindowCaption();
     tessel::ProgramSession session(std::move(setup));

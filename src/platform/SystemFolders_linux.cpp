@@ -110,12 +110,39 @@ std::filesystem::path SpecialFolderPath(SpecialFolder folder, const EnvironmentL
             return config;
         case SpecialFolder::Data:
             return BaseFolder(environment, "XDG_DATA_HOME", home / ".local" / "share");
+        case SpecialFolder::State:
+            return BaseFolder(environment, "XDG_STATE_HOME", home / ".local" / "state");
         case SpecialFolder::Cache:
             return BaseFolder(environment, "XDG_CACHE_HOME", home / ".cache");
         case SpecialFolder::Autostart:
             return config / "autostart";
         case SpecialFolder::Temp:
             break;
+    }
+    return {};
+}
+
+bool FolderIsWritable(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+ProgramFileFolders ChooseProgramFileFolders(const std::filesystem::path& programFolder, bool programFolderWritable,
+                                            const EnvironmentLookup& environment) {
+    if (programFolderWritable) return {programFolder, programFolder, programFolder};
+    constexpr std::string_view kOwnFolder = "tessel";
+    const auto own = [&](SpecialFolder folder) {
+        const auto base = SpecialFolderPath(folder, environment);
+        // Without even a home folder nothing better than the program folder is known.
+        return base.empty() ? programFolder : base / kOwnFolder;
+    };
+    return {own(SpecialFolder::Config), own(SpecialFolder::State), own(SpecialFolder::Data)};
+}
+
+std::filesystem::path FirstExistingFolder(std::initializer_list<std::filesystem::path> candidates) {
+    for (const auto& candidate : candidates) {
+        std::error_code error;
+        if (!candidate.empty() && std::filesystem::is_directory(candidate, error)) return candidate;
     }
     return {};
 }

@@ -67,11 +67,11 @@ double ApplyFloatRule(const SettingDefinition& definition, double value, double 
 
 }  // namespace
 
-SettingsContext ProgramSettingsContext(const std::filesystem::path& programFolder, int osMajorVersion,
+SettingsContext ProgramSettingsContext(const platform::ProgramFileFolders& folders, int osMajorVersion,
                                        const platform::EnvironmentLookup& environment) {
     SettingsContext context;
-    context.settingsFile = programFolder / kSettingsFileName;
-    context.programFolder = programFolder;
+    context.settingsFile = folders.settings / kSettingsFileName;
+    context.defaultDataFolder = folders.data;
     context.osMajorVersion = osMajorVersion;
     if (const auto registry = RegistrySettings::FromEnvironment()) context.cipherKey = registry->ReadSettingCipherKey();
     context.userKeyFile = DefaultUserKeyPath(environment);
@@ -103,7 +103,7 @@ std::chrono::year_month_day SettingsStore::DefaultDate(SettingId id) {
 
 std::string SettingsStore::DefaultString(SettingId id) const {
     const SettingDefinition& definition = CheckedString(id);
-    if (definition.rule == SettingRule::ProgramFolder) return m_context.programFolder.string();
+    if (definition.rule == SettingRule::ProgramFolder) return m_context.defaultDataFolder.string();
     return std::string(definition.defaultValue);
 }
 

@@ -27,14 +27,16 @@
 
 namespace tessel {
 
-/// The settings file's name in the program folder.
+/// The settings file's name (in the program folder, or the user's config folder when the program
+/// folder is read-only).
 inline constexpr std::string_view kSettingsFileName = "Kestrix.set";
 
 /// What a store works on: handed in, so tests give it a temp folder and keys of their own.
 struct SettingsContext {
     std::filesystem::path settingsFile;
-    /// The default of the driver folders.
-    std::filesystem::path programFolder;
+    /// The default of the driver folders: the program folder, or the user's data folder when the
+    /// program folder is read-only.
+    std::filesystem::path defaultDataFolder;
     /// The major version of the OS profile (the scheme index rule).
     int osMajorVersion = 6;
     SettingCipherKey cipherKey = kDefaultSettingCipherKey;
@@ -44,9 +46,9 @@ struct SettingsContext {
     RandomBytes randomBytes;
 };
 
-/// The running program's context: "Kestrix.set" in the program folder, the cipher key from the
-/// registry ("SettingKey", see RegistrySettings.h), the user's key file in the config folder.
-SettingsContext ProgramSettingsContext(const std::filesystem::path& programFolder, int osMajorVersion,
+/// The running program's context: "Kestrix.set" in the settings folder of `folders`, the cipher key
+/// from the registry ("SettingKey", see RegistrySettings.h), the user's key file in the config folder.
+SettingsContext ProgramSettingsContext(const platform::ProgramFileFolders& folders, int osMajorVersion,
                                        const platform::EnvironmentLookup& environment = platform::ProcessEnvironment());
 
 class SettingsStore {
@@ -77,7 +79,7 @@ public:
     static std::int32_t DefaultInteger(SettingId id);
     static double DefaultFloat(SettingId id);
     static std::chrono::year_month_day DefaultDate(SettingId id);
-    /// The program folder for the driver folders.
+    /// The data folder for the driver folders.
     std::string DefaultString(SettingId id) const;
 
     /// True when "ScoreVersion" is the current one.

@@ -38,8 +38,13 @@ TEST_F(CaptureTest, SavesAJpegOfTheWindowAndOpensItWhenAsked) {
     dialogs.askToOpen = [] { return true; };
     dialogs.open = [&](const std::filesystem::path& file) { opened = file; };
 
+    // A home without a desktop folder: the dialog opens in the pictures folder, not the working one.
+    test::TempDir home;
+    std::filesystem::create_directory(home / "Pictures");
+    const test::ScopedEnv homeEnv("HOME", home.Path().string());
+    const test::ScopedEnv configEnv("XDG_CONFIG_HOME", std::nullopt);
     ASSERT_TRUE(CaptureMainWindow(window, state, false, dialogs));
-    EXPECT_EQ(suggested.filename(), "截屏图片.jpg");
+    EXPECT_EQ(suggested, home / "Pictures" / "截屏图片.jpg");
     EXPECT_EQ(opened, folder / "shot.jpg");
     QImage saved(QString::fromStdString((folder / "shot.jpg").string()));
     ASSERT_FALSE(saved.isNull());

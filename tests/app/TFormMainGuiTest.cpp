@@ -37,7 +37,7 @@ protected:
     SettingsContext SettingsFile() {
         SettingsContext context;
         context.settingsFile = m_dir / "Kestrix.set";
-        context.programFolder = m_dir.Path();
+        context.defaultDataFolder = m_dir.Path();
         return context;
     }
     std::unique_ptr<ProgramSession> Session(platform::WindowDirectory& directory) {

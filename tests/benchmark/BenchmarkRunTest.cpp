@@ -150,7 +150,7 @@ protected:
     SettingsContext Settings() const {
         SettingsContext settings;
         settings.settingsFile = m_dir / "Kestrix.set";
-        settings.programFolder = m_dir.Path();
+        settings.defaultDataFolder = m_dir.Path();
         return settings;
     }
 

@@ -194,6 +194,7 @@ TEST(SystemFolders, FollowTheXdgVariablesAndUserDirs) {
         {"plain", plain, SpecialFolder::Config, home / ".config"},
         {"plain", plain, SpecialFolder::Data, home / ".local/share"},
         {"plain", plain, SpecialFolder::Cache, home / ".cache"},
+        {"plain", plain, SpecialFolder::State, home / ".local/state"},
         {"plain", plain, SpecialFolder::Temp, "/tmp"},
         {"plain", plain, SpecialFolder::Autostart, home / ".config/autostart"},
         {"chinese", chinese, SpecialFolder::Desktop, home / "桌面"},
@@ -203,6 +204,7 @@ TEST(SystemFolders, FollowTheXdgVariablesAndUserDirs) {
         {"chinese", chinese, SpecialFolder::Autostart, test::Fixture("xdg/chinese-desktop/autostart")},
         {"chinese", chinese, SpecialFolder::Data, "/data/share"},
         {"chinese", chinese, SpecialFolder::Cache, home / ".cache"},
+        {"chinese", chinese, SpecialFolder::State, home / ".local/state"},
         {"chinese", chinese, SpecialFolder::Temp, "/var/tmp"},
         {"odd", odd, SpecialFolder::Desktop, home / "Desktop"},
         {"odd", odd, SpecialFolder::Documents, home / "My \"Docs\""},
@@ -218,6 +220,34 @@ TEST(SystemFolders, FollowTheXdgVariablesAndUserDirs) {
     const auto fallback = SpecialFolderPath(SpecialFolder::Home, noHome);
     EXPECT_TRUE(fallback.is_absolute()) << fallback;
     EXPECT_EQ(SpecialFolderPath(SpecialFolder::Desktop, noHome), fallback / "Desktop");
+}
+
+TEST(SystemFolders, AReadOnlyProgramFolderSendsTheProgramsFilesToTheUsersFolders) {
+    const fs::path home = "/home/用户";
+    const auto environment = FakeEnvironment({{"HOME", home.string()}, {"XDG_STATE_HOME", "/var/state"}});
+    const auto portable = ChooseProgramFileFolders("/opt/tessel", true, environment);
+    EXPECT_EQ(portable.settings, fs::path("/opt/tessel"));
+    EXPECT_EQ(portable.log, fs::path("/opt/tessel"));
+    EXPECT_EQ(portable.data, fs::path("/opt/tessel"));
+
+    const auto installed = ChooseProgramFileFolders("/usr/lib/tessel", false, environment);
+    EXPECT_EQ(installed.settings, home / ".config/tessel");
+    EXPECT_EQ(installed.log, fs::path("/var/state/tessel"));
+    EXPECT_EQ(installed.data, home / ".local/share/tessel");
+
+    test::TempDir dir;
+    EXPECT_TRUE(FolderIsWritable(dir.Path()));
+    EXPECT_FALSE(FolderIsWritable(dir / "missing"));
+    test::WriteFile(dir / "file", "x");
+    EXPECT_FALSE(FolderIsWritable(dir / "file"));
+}
+
+TEST(SystemFolders, FirstExistingFolderSkipsMissingOnes) {
+    test::TempDir dir;
+    fs::create_directory(dir / "Pictures");
+    test::WriteFile(dir / "Desktop", "not a folder");
+    EXPECT_EQ(FirstExistingFolder({dir / "Missing", dir / "Desktop", dir / "Pictures", dir.Path()}), dir / "Pictures");
+    EXPECT_EQ(FirstExistingFolder({dir / "Missing", {}}), fs::path());
 }
 
 TEST(SystemFolders, ProgramFolderCanBeSetFromOutside) {

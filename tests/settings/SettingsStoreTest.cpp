@@ -48,11 +48,12 @@ protected:
     SettingsContext Context(int osMajorVersion = 6) const {
         SettingsContext context;
         context.settingsFile = m_dir / "Kestrix.set";
-        context.programFolder = m_dir.Path();
+        context.defaultDataFolder = m_dir.Path();
         context.osMajorVersion = osMajorVersion;
         context.userKeyFile = m_dir / "config" / "tessel" / "private" / "settings.key";
         return context;
     }
+    platform::ProgramFileFolders Folders() const { return {m_dir.Path(), m_dir / "state", m_dir / "data"}; }
 
     TempDir m_dir;
     std::filesystem::path m_file = m_dir / "Kestrix.set";
@@ -297,14 +298,15 @@ TEST_F(SettingsStoreTest, TheProgramTakesItsCipherKeyFromTheRegistry) {
     };
 
     // No value: the key every earlier file was written with.
-    SettingsContext context = ProgramSettingsContext(m_dir.Path(), 6, environment);
+    SettingsContext context = ProgramSettingsContext(Folders(), 6, environment);
     EXPECT_EQ(context.settingsFile, m_dir / "Kestrix.set");
+    EXPECT_EQ(context.defaultDataFolder, m_dir / "data");
     EXPECT_EQ(context.userKeyFile, m_dir / "config" / "tessel" / "private" / "settings.key");
     EXPECT_EQ(context.cipherKey, kDefaultSettingCipherKey);
 
     RegistrySettings registry{platform::RegistryStore(registryFolder)};
     ASSERT_TRUE(registry.WriteString(RegistryValueId::SettingKey, "00112233445566778899AABBCCDDEEFF"));
-    context = ProgramSettingsContext(m_dir.Path(), 6, environment);
+    context = ProgramSettingsContext(Folders(), 6, environment);
     const SettingCipherKey other = *ParseSettingCipherKey("00112233445566778899AABBCCDDEEFF");
     EXPECT_EQ(context.cipherKey, other);
     SettingsStore store(context);
@@ -314,7 +316,7 @@ TEST_F(SettingsStoreTest, TheProgramTakesItsCipherKeyFromTheRegistry) {
     EXPECT_EQ(store.ReadScore(SettingId::MemoryScore), 777);
 
     ASSERT_TRUE(registry.WriteString(RegistryValueId::SettingKey, "not a key"));
-    EXPECT_EQ(ProgramSettingsContext(m_dir.Path(), 6, environment).cipherKey, kDefaultSettingCipherKey);
+    EXPECT_EQ(ProgramSettingsContext(Folders(), 6, environment).cipherKey, kDefaultSettingCipherKey);
 }
 
 TEST_F(SettingsStoreTest, TheProxyPasswordIsNeverStoredOrTracedInTheClear) {

@@ -18,7 +18,7 @@ inline ProgramSession::Setup SessionSetup(platform::WindowDirectory& directory,
     setup.directory = &directory;
     setup.programFolder = programFolder;
     setup.settings.settingsFile = settingsFolder / "Kestrix.set";
-    setup.settings.programFolder = settingsFolder;
+    setup.settings.defaultDataFolder = settingsFolder;
     setup.caption = MainWindowCaption();
     return setup;
 }

@@ -8,6 +8,7 @@
 #include "app/SystemHelpers.h"
 #include "app/gui/MessageBoxes.h"
 #include "core/GlobalState.h"
+#include "platform/SystemFolders.h"
 
 namespace tessel {
 namespace {
@@ -60,7 +61,14 @@ bool CaptureMainWindow(QWidget& window, GlobalState& state, bool drawFrame, Capt
 
     state.HideAllPopups();
     const QImage image = GrabWindowImage(window, drawFrame);
-    const auto file = dialogs.chooseFile(GetSpecialFolderPath(kDesktopFolder) / "截屏图片.jpg");
+    // The desktop, else the pictures or documents folder: a dialog told of a folder that does not
+    // exist opens in the working folder, which is the program's own.
+    using platform::SpecialFolder;
+    auto folder = platform::FirstExistingFolder(
+        {GetSpecialFolderPath(kDesktopFolder), platform::SpecialFolderPath(SpecialFolder::Pictures),
+         platform::SpecialFolderPath(SpecialFolder::Documents), platform::SpecialFolderPath(SpecialFolder::Home)});
+    if (folder.empty()) folder = GetSpecialFolderPath(kDesktopFolder);
+    const auto file = dialogs.chooseFile(folder / "截屏图片.jpg");
     if (!file) return false;
     if (!image.save(QString::fromStdString(file->string()), "JPG")) return false;
     if (dialogs.askToOpen()) dialogs.open(*file);
