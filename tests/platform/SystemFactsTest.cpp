@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include "platform/ElfVersion.h"
 #include "platform/FileVersion.h"
 #include "platform/MemoryStatus.h"
+#include "platform/NetworkInterfaces.h"
 #include "platform/PowerStatus.h"
 #include "platform/Screen.h"
 #include "platform/SystemFolders.h"
@@ -168,6 +170,46 @@ EnvironmentLookup FakeEnvironment(std::map<std::string, std::string> variables) 
         if (it == variables.end()) return std::nullopt;
         return it->second;
     };
+}
+
+// ---- network cards --------------------------------------------------------------------------
+
+TEST(NetworkInterfaces, CardsAreTheInterfacesOfADeviceInNameOrder) {
+    auto cards = ReadNetworkInterfaces(test::Fixture("sysfs/network-cards"));
+    // br0 is a bridge, lo has no device, enp3s0d1 is a second port name of enp3s0's device.
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[0].name, "enp3s0");
+    EXPECT_EQ(cards[0].macAddress, "A4:BB:6D:12:34:56");
+    EXPECT_TRUE(cards[0].up);
+    EXPECT_EQ(cards[0].speedMbps, 1000);
+    EXPECT_FALSE(cards[0].wireless);
+    EXPECT_EQ(cards[1].name, "usb0");
+    EXPECT_EQ(cards[1].macAddress, "");  // none written
+    EXPECT_TRUE(cards[1].up);
+    EXPECT_EQ(cards[1].speedMbps, std::nullopt);  // "-1": the driver cannot tell
+    EXPECT_EQ(cards[2].name, "wlp2s0");
+    EXPECT_TRUE(cards[2].wireless);
+    EXPECT_FALSE(cards[2].up);  // "dormant": not associated
+    EXPECT_EQ(cards[2].speedMbps, std::nullopt);
+
+    MergeInterfaceAddresses(cards, {{"enp3s0", false, "192.168.1.20"},
+                                    {"lo", false, "127.0.0.1"},
+                                    {"enp3s0", true, "fe80::a6bb:6dff:fe12:3456"},
+                                    {"enp3s0", false, "10.0.0.5"},
+                                    {"enp3s0", false, "192.168.1.20"}});
+    EXPECT_EQ(cards[0].ipv4, (std::vector<std::string>{"192.168.1.20", "10.0.0.5"}));
+    EXPECT_EQ(cards[0].ipv6, (std::vector<std::string>{"fe80::a6bb:6dff:fe12:3456"}));
+    EXPECT_TRUE(cards[2].ipv4.empty());
+
+    EXPECT_TRUE(ReadNetworkInterfaces(test::Fixture("sysfs/no-such-machine")).empty());
+}
+
+TEST(NetworkInterfaces, TheMachinesAddressesIncludeLoopback) {
+    const auto addresses = ReadInterfaceAddresses();
+    const bool loopback = std::any_of(addresses.begin(), addresses.end(), [](const InterfaceAddress& address) {
+        return !address.ipv6 && address.text == "127.0.0.1";
+    });
+    EXPECT_TRUE(loopback);
 }
 
 TEST(SystemFolders, FollowTheXdgVariablesAndUserDirs) {
