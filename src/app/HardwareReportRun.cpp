@@ -49,7 +49,9 @@ HardwareReportResult RunHardwareReport(const std::filesystem::path& programFolde
         if (startedHere) controller.RequestServiceExit();
     }
     if (!finished) result.failure = FailureMessage(EnvelopeStatus::DetectionTimedOut);
-    if (result.failure.empty()) result.lines = DetailReportLines(stores, facts);
+    if (result.failure.empty()) {
+        result.lines = DetailReportLines(stores, facts, {platform::ReadMachineNetworkInterfaces()});
+    }
     return result;
 }
 

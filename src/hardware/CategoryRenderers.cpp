@@ -46,10 +46,16 @@ public:
         m_view.rows.push_back({std::string(label), std::move(value)});
     }
     void Separator() { m_view.rows.push_back({}); }
+    void Clear() { m_view.rows.clear(); }
     void Logo(std::string text, std::string_view caption, bool textIsKey = false) {
         m_view.logos.push_back({std::move(text), std::string(caption), textIsKey});
     }
     bool Report() const { return m_mode == RenderMode::Report; }
+    /// No row but separators.
+    bool Empty() const {
+        return std::all_of(m_view.rows.begin(), m_view.rows.end(),
+                           [](const CategoryRow& row) { return row.IsSeparator(); });
+    }
 
     CategoryView Finish() {
         while (!m_view.rows.empty() && m_view.rows.back().IsSeparator()) m_view.rows.pop_back();
@@ -107,6 +113,7 @@ void Board(ViewBuilder& view, const HardwareStores& stores) {
 }
 
 void Processor(ViewBuilder& view, const TCpuParams& cpu) {
+    if (!cpu.name.Present() && cpu.coreClock <= 0 && cpu.coreCount <= 0) return;  // nothing was read
     if (cpu.name.Present()) {
         view.Row("处理器", cpu.name.Text());
         view.Logo(cpu.name.Text(), "处理器品牌");
@@ -241,8 +248,30 @@ void OpticalDrives(ViewBuilder& view, const TOpticalTable& drives) {
     }
 }
 
-void NetworkAdapters(ViewBuilder& view, const TNetCardTable& adapters) {
+// The system's own facts of a card: address, IP addresses and link.
+void InterfaceRows(ViewBuilder& view, const platform::NetworkInterface& card) {
+    const auto joined = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const auto& item : list) text += (text.empty() ? "" : ", ") + item;
+        return text;
+    };
+    if (!card.macAddress.empty()) view.Row("MAC地址", card.macAddress);
+    if (!card.ipv4.empty()) view.Row("IP地址", joined(card.ipv4));
+    if (!card.ipv6.empty()) view.Row("IPv6地址", joined(card.ipv6));
+    std::string link = card.up ? "已连接" : "未连接";
+    if (card.up && card.speedMbps) link += " (" + std::to_string(*card.speedMbps) + " Mbps)";
+    view.Row("连接状态", std::move(link));
+}
+
+void NetworkAdapters(ViewBuilder& view, const TNetCardTable& adapters,
+                     const std::vector<platform::NetworkInterface>& cards) {
     constexpr std::string_view kVendorSeparator = " / ";
+    const auto listed = static_cast<std::size_t>(std::count_if(
+        adapters.begin(), adapters.end(), [](const TNetCardParams& adapter) { return adapter.name.Present(); }));
+    // The service and the system list the cards in the same order; when they disagree on the
+    // number, the system's cards are listed on their own, by name.
+    const bool matched = listed == cards.size();
+    std::size_t index = 0;
     for (const TNetCardParams& adapter : adapters) {
         if (!adapter.name.Present()) continue;
         const std::string text = adapter.name.Text();
@@ -251,9 +280,17 @@ void NetworkAdapters(ViewBuilder& view, const TNetCardTable& adapters) {
             const auto split = text.find(kVendorSeparator);
             view.Row(kind == 0 ? "网卡" : "无线网卡", text.substr(0, split));
             if (split != std::string::npos) view.Row("制造商", text.substr(split + kVendorSeparator.size()));
+            if (matched) InterfaceRows(view, cards[index]);
             view.Separator();
         }
         view.Logo(text, "网卡品牌");
+        ++index;
+    }
+    if (matched) return;
+    for (const platform::NetworkInterface& card : cards) {
+        view.Row(card.wireless ? "无线网络接口" : "网络接口", card.name);
+        InterfaceRows(view, card);
+        view.Separator();
     }
 }
 
@@ -285,11 +322,50 @@ void OtherHardware(ViewBuilder& view, const HardwareStores& stores) {
             view.Row("鼠标", device.mouseName);
         }
     }
+    if (view.Empty()) view.Row("键盘和鼠标", "未检测到");
     for (const TCameraParams& camera : stores.CameraParams()) {
         if (!camera.name.Present()) continue;
         view.Separator();
         view.Row("摄像头", camera.name.Text());
         view.Logo(camera.name.Text(), "摄像头品牌");
+    }
+    if (view.Report()) return;  // the report lists the devices in sections of their own
+    view.Separator();
+    for (const TPciDeviceParams& device : stores.PciDeviceList()) {
+        if (!device.deviceName.Present()) continue;
+        std::string name = device.deviceName.Text();
+        if (device.vendorName.Present()) name += " (" + device.vendorName.Text() + ")";
+        view.Row("PCI设备", std::move(name));
+    }
+    for (const TUsbDeviceParams& device : stores.UsbDeviceList()) {
+        if (device.description.Present()) view.Row("USB设备", device.description.Text());
+    }
+}
+
+// The rows of a category in which nothing was detected.
+void NothingDetected(ViewBuilder& view, Category category, const HardwareStores& stores) {
+    struct Missing {
+        Category category;
+        std::string_view label;
+        std::string_view text;
+    };
+    static constexpr Missing kMissing[] = {
+        {Category::Health, "硬件健康", "未能读取硬盘使用时间和各硬件的制造日期"},
+        {Category::Board, "主板", "未能读取主板信息"},
+        {Category::Processor, "处理器", "未能读取处理器信息"},
+        {Category::Memory, "内存条", "未能读取内存条信息"},
+        {Category::Disks, "硬盘", "未检测到硬盘"},
+        {Category::Graphics, "显卡", "未检测到显卡"},
+        {Category::Monitors, "显示器", "未检测到显示器"},
+        {Category::Optical, "光驱", "未检测到光驱"},
+        {Category::Network, "网卡", "未检测到网卡"},
+        {Category::Sound, "声卡", "未检测到声卡"},
+        {Category::Battery, "电池", "未检测到电池"},
+    };
+    // The size the summary found stays in view when the modules cannot be read.
+    if (category == Category::Memory) view.Row("内存", stores.SummaryParams().memory);
+    for (const Missing& missing : kMissing) {
+        if (missing.category == category) view.Row(missing.label, std::string(missing.text));
     }
 }
 
@@ -373,7 +449,8 @@ std::string BoardText(const TSummaryParams& summary) {
     return board;
 }
 
-CategoryView RenderCategory(Category category, const HardwareStores& stores, RenderMode mode) {
+CategoryView RenderCategory(Category category, const HardwareStores& stores, RenderMode mode,
+                            const LocalHardwareFacts& local) {
     ViewBuilder view(mode);
     switch (category) {
         case Category::Summary:
@@ -401,7 +478,7 @@ CategoryView RenderCategory(Category category, const HardwareStores& stores, Ren
             OpticalDrives(view, stores.OpticalParams());
             break;
         case Category::Network:
-            NetworkAdapters(view, stores.NetCardParams());
+            NetworkAdapters(view, stores.NetCardParams(), local.networkInterfaces);
             break;
         case Category::Sound:
             SoundDevices(view, stores.SoundCardParams());
@@ -417,6 +494,10 @@ CategoryView RenderCategory(Category category, const HardwareStores& stores, Ren
             break;
         case Category::PowerEstimate:
             break;
+    }
+    if (view.Empty()) {
+        view.Clear();
+        NothingDetected(view, category, stores);
     }
     return view.Finish();
 }
@@ -437,14 +518,17 @@ std::vector<LogoSlot> PlaceVendorLogos(const std::vector<VendorLogoRequest>& req
     return placed;
 }
 
-std::vector<std::string> DetailReportLines(const HardwareStores& stores, const ReportHeaderFacts& facts) {
+std::vector<std::string> DetailReportLines(const HardwareStores& stores, const ReportHeaderFacts& facts,
+                                           const LocalHardwareFacts& local) {
     std::vector<std::string> lines{"Tessel",
                                    "",
                                    ReportRow("软件:", "Tessel " + facts.programVersion),
                                    ReportRow("时间:", facts.timestamp),
                                    ReportRow("网站:", facts.website),
                                    ""};
-    const auto rows = [&](Category category) { return RenderCategory(category, stores, RenderMode::Report).rows; };
+    const auto rows = [&](Category category) {
+        return RenderCategory(category, stores, RenderMode::Report, local).rows;
+    };
     const std::pair<std::string_view, Category> sections[] = {
         {"概览", Category::Summary},    {"主板", Category::Board},   {"处理器", Category::Processor},
         {"硬盘", Category::Disks},      {"内存", Category::Memory},  {"显卡", Category::Graphics},
@@ -493,13 +577,18 @@ std::vector<std::string> DetailReportLines(const HardwareStores& stores, const R
     }
     const SensorSnapshot& sensors = *stores.Snapshot();
     const auto& values = sensors.values;
+    bool anyTemperature = false;
     for (std::size_t index = SensorIndex::CpuTemperature; index <= SensorIndex::BoardOrBattery; ++index) {
         // The shared value is the board's or the battery's only once a sample said which.
         if (index == SensorIndex::BoardOrBattery && sensors.boardOrBatteryMode == BoardOrBatteryMode::NoSample) break;
         std::string_view label = sensors.Descriptor(index).statusLine;
         label.remove_suffix(1);  // "CPU温度:" without the blank the status line has
-        if (values[index] > 0) lines.push_back(ReportRow(label, std::to_string(values[index]) + " ℃"));
+        if (values[index] > 0) {
+            lines.push_back(ReportRow(label, std::to_string(values[index]) + " ℃"));
+            anyTemperature = true;
+        }
     }
+    if (!anyTemperature) lines.push_back(ReportRow("温度:", "未检测到温度传感器"));
     if (values[SensorIndex::CpuFan] > 0) {
         lines.push_back(ReportRow("风扇转速:", std::to_string(values[SensorIndex::CpuFan]) + " RPM"));
     }

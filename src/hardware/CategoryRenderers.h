@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NetworkInterfaces.h"
 #include "service/HardwareStores.h"
 
 namespace tessel {
@@ -66,9 +67,16 @@ const std::vector<CategoryEntry>& AllCategories();
 /// when the summary says the machine has none.
 std::vector<CategoryEntry> CategoriesShown(const TSummaryParams& summary);
 
+/// What the program reads from the system itself, beside the service's records.
+struct LocalHardwareFacts {
+    /// In the order the service lists its network adapters (see NetworkInterfaces.h).
+    std::vector<platform::NetworkInterface> networkInterfaces;
+};
+
 /// Rows of one category (the power estimate has its own view and gives none here). Trailing
-/// separators are removed.
-CategoryView RenderCategory(Category category, const HardwareStores& stores, RenderMode mode = RenderMode::Page);
+/// separators are removed. A category without anything detected says what was not found.
+CategoryView RenderCategory(Category category, const HardwareStores& stores, RenderMode mode = RenderMode::Page,
+                            const LocalHardwareFacts& local = {});
 
 /// "速度" of the processor: "1000 MHz", "3.40 GHz", with base clock, multiplier and bus.
 std::string ProcessorSpeedText(const TCpuParams& cpu);
@@ -104,6 +112,7 @@ struct ReportHeaderFacts {
 
 /// The detailed text report of every category, blank lines folded (UTF-8; the file is written in
 /// code page 936).
-std::vector<std::string> DetailReportLines(const HardwareStores& stores, const ReportHeaderFacts& facts);
+std::vector<std::string> DetailReportLines(const HardwareStores& stores, const ReportHeaderFacts& facts,
+                                           const LocalHardwareFacts& local = {});
 
 }  // namespace tessel

@@ -10,6 +10,11 @@
 #include "support/RecordBytes.h"
 
 namespace tessel {
+
+void PrintTo(const CategoryRow& row, std::ostream* out) {
+    *out << "{\"" << row.label << "\", \"" << row.value << "\"}";
+}
+
 namespace {
 
 // Stores filled from one of the shipped replay scripts, as a detection fills them.
@@ -201,8 +206,101 @@ TEST(CategoryRenderers, BatteryHealthAndOtherHardwareOfALaptop) {
     EXPECT_EQ(ValueOf(health, "电池损耗"), "12%") << "a battery adds its rows after a separator";
     EXPECT_EQ(ValueOf(health, "光驱制造日期"), "<none>");
 
-    const CategoryView other = RenderCategory(Category::Other, stores);
+    const CategoryView other = RenderCategory(Category::Other, stores, RenderMode::Report);
     EXPECT_EQ(Labels(other), (std::vector<std::string>{"键盘", "鼠标", "", "摄像头"}));
+}
+
+// A virtual machine: a summary, a network card and PCI functions, nothing else.
+class BareMachine : public ::testing::Test {
+protected:
+    BareMachine() : m_stores(m_loop) {
+        TSummaryParams summary{};
+        summary.memory.Set("24 GB");
+        summary.networkAdapter.Set("Virtio network device");
+        EXPECT_EQ(test::StoreRecord(m_stores, RecordType::Summary, summary), StoreOutcome::Accepted);
+        std::array<TPciDeviceParams, 2> pci{};
+        pci[0].deviceName.Set("Virtio 1.0 block device");
+        pci[0].vendorName.Set("Red Hat, Inc.");
+        pci[1].deviceName.Set("Virtio 1.0 RNG");
+        EXPECT_EQ(test::StoreRecord(m_stores, RecordType::PciDevices, pci), StoreOutcome::Accepted);
+        TNetCardTable cards{};
+        cards[0].name.Set("Virtio network device / Red Hat, Inc.");
+        EXPECT_EQ(test::StoreRecord(m_stores, RecordType::NetCards, cards), StoreOutcome::Accepted);
+        EXPECT_EQ(test::StoreSample(m_stores, {.cpu = 0, .graphics = 0, .disk = 0, .board = 0, .fan = -1}),
+                  StoreOutcome::Accepted);
+    }
+
+    platform::MessageLoop m_loop;
+    HardwareStores m_stores;
+};
+
+TEST_F(BareMachine, ACategoryWithNothingDetectedSaysWhatWasNotFound) {
+    const struct {
+        Category category;
+        std::vector<CategoryRow> rows;
+    } cases[] = {
+        {Category::Health, {{"硬件健康", "未能读取硬盘使用时间和各硬件的制造日期"}}},
+        {Category::Board, {{"主板", "未能读取主板信息"}}},
+        {Category::Processor, {{"处理器", "未能读取处理器信息"}}},
+        {Category::Memory, {{"内存", "24 GB"}, {"内存条", "未能读取内存条信息"}}},
+        {Category::Disks, {{"硬盘", "未检测到硬盘"}}},
+        {Category::Graphics, {{"显卡", "未检测到显卡"}}},
+        {Category::Monitors, {{"显示器", "未检测到显示器"}}},
+        {Category::Sound, {{"声卡", "未检测到声卡"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RenderCategory(c.category, m_stores).rows, c.rows) << static_cast<int>(c.category);
+    }
+    EXPECT_TRUE(RenderCategory(Category::PowerEstimate, m_stores).rows.empty()) << "the estimate has its own view";
+}
+
+TEST_F(BareMachine, OtherHardwareListsThePciFunctionsOnThePage) {
+    const CategoryView page = RenderCategory(Category::Other, m_stores);
+    EXPECT_EQ(page.rows, (std::vector<CategoryRow>{{"键盘和鼠标", "未检测到"},
+                                                   {},
+                                                   {"PCI设备", "Virtio 1.0 block device (Red Hat, Inc.)"},
+                                                   {"PCI设备", "Virtio 1.0 RNG"}}));
+    // The report has a section of its own for them.
+    EXPECT_EQ(RenderCategory(Category::Other, m_stores, RenderMode::Report).rows,
+              (std::vector<CategoryRow>{{"键盘和鼠标", "未检测到"}}));
+}
+
+TEST_F(BareMachine, TheNetworkCardShowsWhatTheSystemReportsOfIt) {
+    platform::NetworkInterface eth0;
+    eth0.name = "eth0";
+    eth0.macAddress = "02:FC:00:00:00:01";
+    eth0.up = true;
+    eth0.speedMbps = 1000;
+    eth0.ipv4 = {"172.16.0.2"};
+    eth0.ipv6 = {"fe80::fc:ff:fe00:1", "2001:db8::2"};
+    const CategoryView matched = RenderCategory(Category::Network, m_stores, RenderMode::Page, {{eth0}});
+    EXPECT_EQ(matched.rows, (std::vector<CategoryRow>{{"网卡", "Virtio network device"},
+                                                      {"制造商", "Red Hat, Inc."},
+                                                      {"MAC地址", "02:FC:00:00:00:01"},
+                                                      {"IP地址", "172.16.0.2"},
+                                                      {"IPv6地址", "fe80::fc:ff:fe00:1, 2001:db8::2"},
+                                                      {"连接状态", "已连接 (1000 Mbps)"}}));
+
+    // Two system cards for one adapter of the service: listed by their own names.
+    platform::NetworkInterface wlan0;
+    wlan0.name = "wlan0";
+    wlan0.wireless = true;
+    const CategoryView unmatched = RenderCategory(Category::Network, m_stores, RenderMode::Page, {{eth0, wlan0}});
+    EXPECT_EQ(ValueOf(unmatched, "网卡"), "Virtio network device");
+    EXPECT_EQ(ValueOf(unmatched, "网络接口"), "eth0");
+    EXPECT_EQ(ValueOf(unmatched, "无线网络接口"), "wlan0");
+    EXPECT_EQ(unmatched.rows.back(), (CategoryRow{"连接状态", "未连接"}));
+
+    // Without the system's facts the adapter alone.
+    EXPECT_EQ(Labels(RenderCategory(Category::Network, m_stores)), (std::vector<std::string>{"网卡", "制造商"}));
+}
+
+TEST_F(BareMachine, TheReportSaysNoTemperatureSensorWasFound) {
+    const auto lines = DetailReportLines(m_stores, {"1.0.0.1", "2026-12-13 08:00:00", "https://tessel.example"});
+    const auto sensors = std::find(lines.begin(), lines.end(), ReportHeader("传感器"));
+    ASSERT_NE(sensors, lines.end());
+    EXPECT_NE(std::find(sensors, lines.end(), ReportRow("温度:", "未检测到温度传感器")), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ReportRow("内存条", "未能读取内存条信息")), lines.end());
 }
 
 TEST(CategoryRenderers, VendorStripSuppressesConsecutiveRepeatsAndHasFourSlots) {
@@ -240,6 +338,7 @@ TEST(CategoryRenderers, DetailReportOfADesktop) {
     EXPECT_TRUE(has("  主板温度:         36 ℃"));
     EXPECT_TRUE(has("  风扇转速:         1120 RPM"));
     EXPECT_FALSE(has(ReportHeader("电池"))) << "no battery, no battery section";
+    EXPECT_FALSE(has(ReportRow("温度:", "未检测到温度传感器")));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const bool blank = lines[i].find_first_not_of(' ') == std::string::npos;
         const bool previousBlank = lines[i - 1].find_first_not_of(' ') == std::string::npos;

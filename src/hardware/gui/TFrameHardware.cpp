@@ -228,7 +228,13 @@ void TFrameHardware::ShowCurrentCategory() {
     } else {
         m_headingTemperature->clear();
     }
-    const CategoryView view = RenderCategory(m_current, stores);
+    // The system's network facts change with the link: they are read when the page shows them.
+    LocalHardwareFacts local;
+    if (m_current == Category::Network) {
+        local = m_context.localFacts ? m_context.localFacts()
+                                     : LocalHardwareFacts{platform::ReadMachineNetworkInterfaces()};
+    }
+    const CategoryView view = RenderCategory(m_current, stores, RenderMode::Page, local);
     ShowRows(view);
     ShowLogos(view);
 }

@@ -34,6 +34,8 @@ public:
         std::function<void(const std::string& text)> search;
         /// Opens a vendor's web address.
         std::function<void(const std::string& address)> openUrl;
+        /// What the page reads from the system itself; empty: this machine's.
+        std::function<LocalHardwareFacts()> localFacts;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
