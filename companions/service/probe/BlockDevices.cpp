@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "probe/ProbeFiles.h"
+#include "probe/SmartData.h"
+#include "probe/SmartIo.h"
 #include "probe/TextFormat.h"
 
 namespace tessel::probe {
@@ -57,6 +59,21 @@ std::string CleanVendor(std::string_view vendor) {
     std::string clean = CollapseSpaces(vendor);
     if (clean == "ATA" || StartsWith(clean, "0x")) return {};
     return clean;
+}
+
+// The ata_device names a SATA or IDE disk may have, from its port ("ata3") and its SCSI address
+// ("2:0:0:0", host:channel:id:lun): "dev3.0" for the device number (the SCSI id) on the port's own
+// link, "dev3.1.0" for a disk behind port 1 of a port multiplier (the SCSI channel).
+std::vector<std::string> AtaDeviceNames(std::string_view port, std::string_view scsiAddress) {
+    const auto parts = Split(scsiAddress, ':');
+    if (port.size() <= 3 || parts.size() != 4) return {};
+    const auto channel = ParseInteger(parts[1]);
+    const auto id = ParseInteger(parts[2]);
+    if (!channel || !id || *channel < 0 || *id < 0) return {};
+    const std::string prefix = "dev" + std::string(port.substr(3)) + ".";
+    std::vector<std::string> names{prefix + std::to_string(*channel) + ".0"};
+    if (*channel == 0) names.push_back(prefix + std::to_string(*id));
+    return names;
 }
 
 std::string SataGeneration(std::string_view speed) {
@@ -171,15 +188,80 @@ std::string PowerOnText(const std::optional<std::int64_t>& hours) {
     return std::to_string(*hours) + " 小时";
 }
 
+std::optional<std::vector<std::uint8_t>> ParseAtaIdentifyWords(std::string_view text) {
+    std::vector<std::uint8_t> page;
+    page.reserve(kSmartPageSize);
+    for (const auto line : SplitLines(text)) {
+        for (const auto word : Split(line, ' ')) {
+            if (word.empty()) continue;
+            const auto value = word.size() == 4 ? ParseHex(word) : std::nullopt;
+            if (!value || page.size() >= kSmartPageSize) return std::nullopt;
+            // The kernel prints the words as numbers; the disk sends each low byte first.
+            page.push_back(static_cast<std::uint8_t>(*value & 0xFF));
+            page.push_back(static_cast<std::uint8_t>(*value >> 8));
+        }
+    }
+    if (page.size() != kSmartPageSize) return std::nullopt;
+    return page;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadAtaIdentifyPage(const SysRoot& root, const DiskFacts& disk) {
+    const std::string port = AtaPort(disk.device);
+    if (port.empty()) return std::nullopt;
+    // The kernel read IDENTIFY when it found the disk and keeps it readable for everyone; asking
+    // the disk again needs root.
+    for (const auto& name : AtaDeviceNames(port, BaseName(disk.device))) {
+        if (const auto text = ReadFile(root, "/sys/class/ata_device/" + name + "/id")) {
+            if (auto page = ParseAtaIdentifyWords(*text)) return page;
+        }
+    }
+    return ReadAtaIdentify(root.Path("/dev/" + disk.name));
+}
+
+DiskExtras ReadDiskExtras(const SysRoot& root, const DiskFacts& disk) {
+    DiskExtras extras;
+    const std::string device = root.Path("/dev/" + disk.name);
+    if (disk.transport == "NVMe") {
+        if (const auto log = ReadNvmeHealthLog(device)) {
+            const TSmartReply reply = DecodeNvmeHealth(*log);
+            extras.smart = reply.AttributeCount() > 0;
+            extras.powerOnHours = PowerOnHours(reply);
+        }
+    } else if (StartsWith(disk.transport, "SATA") || disk.transport == "IDE") {
+        if (const auto page = ReadAtaIdentifyPage(root, disk)) {
+            if (const auto identity = DecodeAtaIdentify(*page)) {
+                extras.model = identity->model;
+                extras.firmware = identity->firmware;
+                extras.rotationRate = identity->rotationRate;
+            }
+        }
+        if (const auto pages = ReadAtaSmartPages(device)) {
+            const TSmartReply reply = DecodeAtaSmart(pages->first, pages->second);
+            extras.smart = reply.AttributeCount() > 0;
+            extras.powerOnHours = PowerOnHours(reply);
+        }
+    }
+    return extras;
+}
+
+bool IsSolidState(const DiskFacts& disk, const DiskExtras& extras) {
+    if (disk.transport == "NVMe" || extras.rotationRate == 1) return true;
+    // The disk's own rate outweighs the kernel's flag, which bridges and controllers may set wrong.
+    if (extras.rotationRate > 1) return false;
+    return !disk.rotational;
+}
+
+std::string RotationText(const DiskFacts& disk, const DiskExtras& extras) {
+    if (IsSolidState(disk, extras)) return "固态硬盘";
+    if (extras.rotationRate > 1) return std::to_string(extras.rotationRate) + " 转/分";
+    return {};
+}
+
 THarddiskParams DiskRecord(const DiskFacts& disk, const DiskExtras& extras) {
     THarddiskParams record{};
     record.productName.Set(extras.model.empty() ? disk.model : extras.model);
     if (disk.sizeBytes > 0) record.capacity.Set(DecimalSizeText(disk.sizeBytes));
-    if (!disk.rotational || extras.rotationRate == 1) {
-        record.rotationSpeed.Set("固态硬盘");
-    } else if (extras.rotationRate > 1) {
-        record.rotationSpeed.Set(std::to_string(extras.rotationRate) + " 转/分");
-    }
+    record.rotationSpeed.Set(RotationText(disk, extras));
     record.firmware.Set(extras.firmware.empty() ? disk.firmware : extras.firmware);
     record.powerOnTime.Set(PowerOnText(extras.powerOnHours));
     record.interfaceType.Set(disk.transport);
@@ -198,7 +280,7 @@ THarddiskParams DiskRecord(const DiskFacts& disk, const DiskExtras& extras) {
 std::string MainDiskText(const DiskFacts& disk, const DiskExtras& extras) {
     std::string text = extras.model.empty() ? disk.model : extras.model;
     if (disk.sizeBytes == 0) return text;
-    const bool solid = !disk.rotational || extras.rotationRate == 1;
+    const bool solid = IsSolidState(disk, extras);
     // The size stays in brackets: the power estimate looks for "(500 GB ...)".
     text += (text.empty() ? "(" : " (") + DecimalSizeText(disk.sizeBytes) + (solid ? " / 固态硬盘)" : ")");
     return text;

@@ -33,14 +33,34 @@ struct DiskFacts {
 /// A disk of /sys/block. The PCI name table names the controller of a disk without a model.
 DiskFacts ReadDisk(const SysRoot& root, const std::string& name, const NameTable& pciNames);
 
-/// What root-only reads add to a disk (empty when they failed).
+/// What the disk's own answers add: the ATA IDENTIFY data and the health data (empty when they
+/// could not be read).
 struct DiskExtras {
     std::string model;  // the full ATA model (the SCSI layer cuts it to 16 characters)
     std::string firmware;
-    std::int32_t rotationRate = 0;  // RPM; 1 = not rotating
+    std::int32_t rotationRate = 0;  // IDENTIFY word 217: RPM; 1 = not rotating; 0 unknown
     std::optional<std::int64_t> powerOnHours;
     bool smart = false;  // SMART data could be read
 };
+
+/// The ATA IDENTIFY page of a SATA or IDE disk: the copy the kernel keeps for everyone to read
+/// (/sys/class/ata_device/devP.D/id), else the disk's own answer through SG_IO (root only);
+/// nothing for other disks or when neither can be read.
+std::optional<std::vector<std::uint8_t>> ReadAtaIdentifyPage(const SysRoot& root, const DiskFacts& disk);
+
+/// The text of an ata_device "id" attribute (256 hexadecimal words, eight to a line) as the
+/// 512-byte page the disk sends; nothing unless it holds exactly 256 words.
+std::optional<std::vector<std::uint8_t>> ParseAtaIdentifyWords(std::string_view text);
+
+/// IDENTIFY (model, firmware, rotation rate) and, with root, SMART: power-on hours.
+DiskExtras ReadDiskExtras(const SysRoot& root, const DiskFacts& disk);
+
+/// Whether the disk has no spinning platters: every NVMe disk, a disk whose IDENTIFY data says
+/// so (rate 1); without a rate from IDENTIFY, the kernel's "rotational" flag.
+bool IsSolidState(const DiskFacts& disk, const DiskExtras& extras);
+
+/// "固态硬盘", "7200 转/分" (IDENTIFY's rate), or "" for a spinning disk of unknown speed.
+std::string RotationText(const DiskFacts& disk, const DiskExtras& extras);
 
 /// The disk record: product, "500 GB", "固态硬盘" or "7200 转/分", firmware, "1234 小时",
 /// interface, transfer rate, "S.M.A.R.T., NCQ, TRIM".

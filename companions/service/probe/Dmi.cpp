@@ -147,8 +147,12 @@ std::string CleanDmiText(std::string_view text) {
     std::string clean = CollapseSpaces(text);
     static constexpr std::string_view kPlaceholders[] = {
         "to be filled by o.e.m.",
+        "to be filled by o.e.m",
         "to be filled by oem",
         "default string",
+        "defaultstring",
+        "$(default_string)",
+        "none provided",
         "not applicable",
         "not specified",
         "not available",
@@ -157,7 +161,9 @@ std::string CleanDmiText(std::string_view text) {
         "oem",
         "system manufacturer",
         "system product name",
+        "system name",
         "system version",
+        "all series",
         "system serial number",
         "base board serial number",
         "type2 - board serial number",
@@ -208,16 +214,22 @@ bool IsPortableChassis(int chassisType) {
     }
 }
 
+std::string ComputerMaker(const DmiFacts& dmi) {
+    return dmi.systemVendor.empty() ? dmi.boardVendor : dmi.systemVendor;
+}
+
 std::string ComputerModel(const DmiFacts& dmi, bool portable) {
     std::string product = dmi.productName;
     // Lenovo puts a type code ("20HRCTO1WW") in the product name and the model people know in
     // the version.
     if (EqualsNoCase(dmi.systemVendor, "LENOVO") && !dmi.productVersion.empty()) product = dmi.productVersion;
+    // A machine built from parts names no product of its own (its firmware keeps the board
+    // maker's placeholders): the board stands for it, and a placeholder never stands as the model.
+    if (product.empty()) product = dmi.boardName;
     if (product.empty()) return {};
     std::string model = product;
-    if (!dmi.systemVendor.empty() && !StartsWith(ToLower(product), ToLower(dmi.systemVendor))) {
-        model = dmi.systemVendor + " " + product;
-    }
+    const std::string maker = ComputerMaker(dmi);
+    if (!maker.empty() && !StartsWith(ToLower(product), ToLower(maker))) model = maker + " " + product;
     if (portable) model += " 笔记本电脑";
     return model;
 }

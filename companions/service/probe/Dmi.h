@@ -37,8 +37,13 @@ std::string CleanDmiText(std::string_view text);
 /// 14, 30, 31, 32).
 bool IsPortableChassis(int chassisType);
 
+/// The computer's maker: the system vendor, else (a placeholder there) the board's vendor.
+std::string ComputerMaker(const DmiFacts& dmi);
+
 /// The computer model: maker and product ("LENOVO ThinkPad X1 Carbon 5th"), with " 笔记本电脑"
-/// appended for a portable machine; "" when the firmware names no product.
+/// appended for a portable machine. Without a product (placeholders only) the board stands for
+/// the machine ("ASUSTeK COMPUTER INC. ROG STRIX B550-F GAMING"); "" when the firmware names
+/// neither.
 std::string ComputerModel(const DmiFacts& dmi, bool portable);
 
 /// "ASUSTeK COMPUTER INC. PRIME Z390-A"; "" when unknown.

@@ -8,6 +8,7 @@
 #include "probe/BlockDevices.h"
 #include "probe/Cameras.h"
 #include "probe/CpuInfo.h"
+#include "probe/Cpuid.h"
 #include "probe/Dmi.h"
 #include "probe/Edid.h"
 #include "probe/InputDevices.h"
@@ -22,6 +23,7 @@
 #include "probe/SystemInfo.h"
 #include "probe/TextFormat.h"
 #include "probe/UsbDevices.h"
+#include "probe/VirtualMachine.h"
 
 namespace tessel::probe {
 
@@ -38,33 +40,6 @@ std::string MultiplierText(std::int32_t coreClock, std::int32_t busClock) {
 std::string RomSizeText(std::uint32_t kilobytes) {
     if (kilobytes >= 1024 && kilobytes % 1024 == 0) return std::to_string(kilobytes / 1024) + " MB";
     return std::to_string(kilobytes) + " KB";
-}
-
-// What root-only reads of a disk add; nothing when they fail (not root, or a tree without /dev).
-DiskExtras ReadDiskExtras(const SysRoot& root, const DiskFacts& disk) {
-    DiskExtras extras;
-    const std::string device = root.Path("/dev/" + disk.name);
-    if (disk.transport == "NVMe") {
-        if (const auto log = ReadNvmeHealthLog(device)) {
-            const TSmartReply reply = DecodeNvmeHealth(*log);
-            extras.smart = reply.AttributeCount() > 0;
-            extras.powerOnHours = PowerOnHours(reply);
-        }
-    } else if (StartsWith(disk.transport, "SATA") || disk.transport == "IDE") {
-        if (const auto page = ReadAtaIdentify(device)) {
-            if (const auto identity = DecodeAtaIdentify(*page)) {
-                extras.model = identity->model;
-                extras.firmware = identity->firmware;
-                extras.rotationRate = identity->rotationRate;
-            }
-        }
-        if (const auto pages = ReadAtaSmartPages(device)) {
-            const TSmartReply reply = DecodeAtaSmart(pages->first, pages->second);
-            extras.smart = reply.AttributeCount() > 0;
-            extras.powerOnHours = PowerOnHours(reply);
-        }
-    }
-    return extras;
 }
 
 struct MonitorScan {
@@ -131,6 +106,11 @@ bool HasUsbDevices(const SysRoot& root) {
 }  // namespace
 
 DetectedHardware DetectHardware(const SysRoot& root) {
+    // Only the running machine's processor can be asked; a tree's machine is somewhere else.
+    return DetectHardware(root, root.Root() == "/" ? ReadHypervisorSignature() : std::string());
+}
+
+DetectedHardware DetectHardware(const SysRoot& root, std::string_view hypervisorSignature) {
     DetectedHardware hardware;
     const NameTable pciNames = NameTable::Load(root, "pci.ids");
     const NameTable usbNames = HasUsbDevices(root) ? NameTable::Load(root, "usb.ids") : NameTable();
@@ -218,7 +198,16 @@ DetectedHardware DetectHardware(const SysRoot& root) {
 
     // --- summary ---
     TSummaryParams& summary = hardware.summary;
-    summary.computerModel.Set(ComputerModel(dmi, portableChassis));
+    std::string model = ComputerModel(dmi, portableChassis);
+    if (model.empty()) {
+        // A virtual machine without firmware tables (or with placeholders only) says what it is.
+        HypervisorFacts hypervisor;
+        hypervisor.flagged = cpu.flags.contains("hypervisor");
+        hypervisor.type = ReadAttribute(root, "/sys/hypervisor/type");
+        hypervisor.cpuidSignature = std::string(hypervisorSignature);
+        model = VirtualMachineModel(hypervisor, dmi);
+    }
+    summary.computerModel.Set(model);
     summary.operatingSystem.Set(system.prettyName.empty() ? "Linux" : system.prettyName);
     summary.operatingSystemSupplement.Set(Trim(system.kernelRelease + " " + system.architecture));
     summary.processor.Set(cpu.modelName);
@@ -284,7 +273,7 @@ DetectedHardware DetectHardware(const SysRoot& root) {
     // 0 claims a discrete card: every machine without one must say 1.
     features.graphicsConfiguration = discrete ? 0 : 1;
     features.bluetooth = HasBluetooth(root) ? 1 : 0;
-    features.manufacturer.Set(dmi.systemVendor);
+    features.manufacturer.Set(ComputerMaker(dmi));
     // Megabytes of memory the system can use (MemTotal), passed on as the memory size.
     if (memory)
         features.memorySize = static_cast<std::int32_t>(std::min<std::uint64_t>(memory->totalBytes >> 20, INT32_MAX));

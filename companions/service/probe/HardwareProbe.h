@@ -57,8 +57,12 @@ struct EncodedRecord {
     std::vector<std::uint8_t> bytes;
 };
 
-/// Reads the whole machine below `root`.
+/// Reads the whole machine below `root`. The processor's hypervisor signature (CPUID) is asked
+/// of the running processor when `root` is "/", and of none for any other tree.
 DetectedHardware DetectHardware(const SysRoot& root);
+/// The same with the hypervisor signature given ("KVMKVMKVM"; "" for none): the signature of the
+/// machine a tree was captured on.
+DetectedHardware DetectHardware(const SysRoot& root, std::string_view hypervisorSignature);
 
 /// The records of a detection in the order the service sends them: types 4 to 20, 22 to 25, then 28
 /// (type 21 is the live load update, sent by the sampler). A list

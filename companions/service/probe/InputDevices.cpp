@@ -1,6 +1,7 @@
 #include "probe/InputDevices.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <utility>
 
@@ -55,6 +56,8 @@ std::vector<InputDevice> ParseInputDevices(std::string_view text) {
                 break;
             case 'B':
                 if (StartsWith(value, "EV=")) current.events = Trim(value.substr(3));
+                if (StartsWith(value, "KEY=")) current.keys = CollapseSpaces(value.substr(4));
+                if (StartsWith(value, "REL=")) current.relative = CollapseSpaces(value.substr(4));
                 break;
             default:
                 break;
@@ -64,16 +67,42 @@ std::vector<InputDevice> ParseInputDevices(std::string_view text) {
     return devices;
 }
 
-bool IsKeyboard(const InputDevice& device) {
-    if (!HasHandler(device.handlers, "kbd", false)) return false;
-    const auto events = ParseHex(device.events);
-    // EV_KEY (bit 1), EV_MSC (4), EV_LED (17), EV_REP (20).
-    constexpr std::uint64_t kKeyboardEvents = 0x120013;
-    return events && (*events & kKeyboardEvents) == kKeyboardEvents;
+bool BitmapHas(std::string_view bitmap, unsigned bit) {
+    // The kernel prints its own longs, and the service runs with the kernel's word size.
+    constexpr unsigned kWordBits = sizeof(unsigned long) * CHAR_BIT;
+    std::vector<std::string_view> words;
+    for (const auto word : Split(bitmap, ' ')) {
+        if (!word.empty()) words.push_back(word);
+    }
+    const std::size_t index = bit / kWordBits;
+    if (index >= words.size()) return false;
+    const auto word = ParseHex(words[words.size() - 1 - index]);
+    return word && ((*word >> (bit % kWordBits)) & 1) != 0;
 }
 
 bool IsMouse(const InputDevice& device) {
-    return HasHandler(device.handlers, "mouse", true);
+    if (HasHandler(device.handlers, "mouse", true)) return true;
+    constexpr unsigned kRelativeX = 0x00;
+    constexpr unsigned kRelativeY = 0x01;
+    constexpr unsigned kLeftButton = 0x110;
+    return BitmapHas(device.relative, kRelativeX) && BitmapHas(device.relative, kRelativeY) &&
+           BitmapHas(device.keys, kLeftButton);
+}
+
+bool IsKeyboard(const InputDevice& device) {
+    if (IsMouse(device)) return false;
+    // The letters' key codes: the Q, A and Z rows.
+    struct Row {
+        unsigned first;
+        unsigned last;
+    };
+    static constexpr Row kLetterRows[] = {{16, 25}, {30, 38}, {44, 50}};
+    return std::ranges::all_of(kLetterRows, [&](const Row& row) {
+        for (unsigned key = row.first; key <= row.last; ++key) {
+            if (!BitmapHas(device.keys, key)) return false;
+        }
+        return true;
+    });
 }
 
 TInputDeviceTable InputDeviceTable(const std::vector<InputDevice>& devices) {

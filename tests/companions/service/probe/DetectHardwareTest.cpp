@@ -159,8 +159,8 @@ TEST(DetectHardware, Desktop) {
     const DetectedHardware hardware = DetectHardware(Machine("desktop"));
 
     const TSummaryParams& summary = hardware.summary;
-    // "System manufacturer" / "System Product Name" are placeholders: no model rather than a false one.
-    EXPECT_FALSE(summary.computerModel.Present());
+    // "System manufacturer" / "System Product Name" are placeholders: the board stands for the machine.
+    EXPECT_EQ(summary.computerModel.Text(), "ASUSTeK COMPUTER INC. ROG STRIX B550-F GAMING");
     EXPECT_EQ(summary.operatingSystem.Text(), "Ubuntu 22.04.4 LTS");
     EXPECT_EQ(summary.motherboard.Text(), "ASUSTeK COMPUTER INC. ROG STRIX B550-F GAMING");
     EXPECT_EQ(summary.chipset.Text(), "AMD FCH LPC Bridge");
@@ -238,11 +238,14 @@ TEST(DetectHardware, Desktop) {
 
     // Disks in name order (the order of the physical disk table): nvme0n1, then sda.
     EXPECT_EQ(hardware.harddisks[0].productName.Text(), "Samsung SSD 980 PRO 1TB");
+    EXPECT_EQ(hardware.harddisks[0].rotationSpeed.Text(), "固态硬盘");
     EXPECT_EQ(hardware.harddisks[0].transferRate.Text(), "PCIe 16.0 GT/s x4");
     const THarddiskParams& hdd = hardware.harddisks[1];
-    EXPECT_EQ(hdd.productName.Text(), "ST2000DM008-2FR1");  // the SCSI vendor "ATA" is no maker
+    // The kernel's copy of IDENTIFY, readable without root: the whole model (the SCSI layer keeps 16
+    // characters, "ST2000DM008-2FR1") and the rate of its platters.
+    EXPECT_EQ(hdd.productName.Text(), "ST2000DM008-2FR102");
     EXPECT_EQ(hdd.capacity.Text(), "2000 GB");
-    EXPECT_FALSE(hdd.rotationSpeed.Present());  // spinning, speed unknown without IDENTIFY
+    EXPECT_EQ(hdd.rotationSpeed.Text(), "7200 转/分");
     EXPECT_EQ(hdd.firmware.Text(), "0001");
     EXPECT_EQ(hdd.interfaceType.Text(), "SATA III");
     EXPECT_EQ(hdd.transferRate.Text(), "6.0 Gb/s");
@@ -257,17 +260,21 @@ TEST(DetectHardware, Desktop) {
     EXPECT_EQ(hardware.netCards[0].kind, 0);
     EXPECT_EQ(hardware.netCards[0].name.Text(), "Realtek RTL8125 2.5GbE Controller / Realtek Semiconductor Co., Ltd.");
     EXPECT_FALSE(hardware.netCards[1].name.Present());  // the docker bridge and the loopback
-    // The keyboard's media keys ("Consumer Control") are no second keyboard.
+    // The keyboard's media keys ("Consumer Control") are no second keyboard, nor is the wireless
+    // gaming mouse whose macro buttons report a whole keyboard's keys.
     EXPECT_EQ(hardware.inputDevices[0].keyboardName.Text(), "Logitech USB Keyboard");
     EXPECT_EQ(hardware.inputDevices[1].mouseName.Text(), "Logitech G502 HERO Gaming Mouse");
+    EXPECT_EQ(hardware.inputDevices[2].mouseName.Text(), "Logitech G903 LIGHTSPEED Wireless Gaming Mouse w/ HERO");
     EXPECT_FALSE(hardware.inputDevices[2].keyboardName.Present());
+    EXPECT_FALSE(hardware.inputDevices[3].keyboardName.Present());
+    EXPECT_FALSE(hardware.inputDevices[3].mouseName.Present());
     EXPECT_FALSE(hardware.cameras[0].name.Present());
     EXPECT_FALSE(hardware.battery.productName.Present());
     EXPECT_FALSE(hardware.health.batteryWearLevel.Present());
 
     EXPECT_EQ(hardware.features.graphicsConfiguration, 0);  // a discrete card
     EXPECT_EQ(hardware.features.bluetooth, 1);
-    EXPECT_FALSE(hardware.features.manufacturer.Present());
+    EXPECT_EQ(hardware.features.manufacturer.Text(), "ASUSTeK COMPUTER INC.");  // the system vendor is a placeholder
 
     ASSERT_EQ(hardware.pciDevices.size(), 10u);
     // In bus order: 00:00.0, 00:14.3, 00:18.3, 01:00.0, 02:00.0, 02:00.1, 04:00.0, 0b:00.0, ...
@@ -275,12 +282,12 @@ TEST(DetectHardware, Desktop) {
     EXPECT_EQ(hardware.pciDevices[6].deviceClass.Text(), "Network / Ethernet");
     EXPECT_EQ(hardware.pciDevices[7].deviceClass.Text(), "Display / VGA");
     EXPECT_FALSE(hardware.pciDevices[2].subsystemId.Present());  // no subsystem files
-    ASSERT_EQ(hardware.usbDevices.size(), 3u);
+    ASSERT_EQ(hardware.usbDevices.size(), 4u);
     // Class 0 devices say their class in the first interface.
     EXPECT_EQ(hardware.usbDevices[0].deviceClass.Text(), "Human Interface Device");
     EXPECT_EQ(hardware.usbDevices[0].version.Text(), "64.00");
-    EXPECT_EQ(hardware.usbDevices[2].deviceName.Text(), "AX200 Bluetooth");
-    EXPECT_EQ(hardware.usbDevices[2].description.Text(), "Intel AX200 Bluetooth");
+    EXPECT_EQ(hardware.usbDevices[3].deviceName.Text(), "AX200 Bluetooth");
+    EXPECT_EQ(hardware.usbDevices[3].description.Text(), "Intel AX200 Bluetooth");
 }
 
 // ---- this virtual machine, as captured by scripts/capture-machine ----
@@ -292,11 +299,12 @@ TEST(DetectHardware, VirtualMachine) {
     EXPECT_EQ(summary.memory.Text(), "24 GB");
     EXPECT_EQ(summary.mainDisk.Text(), "Red Hat Virtio 1.0 block device (275 GB)");
     EXPECT_EQ(summary.networkAdapter.Text(), "Red Hat Virtio 1.0 network device");
-    // No DMI, no graphics, no monitor, no sound: absent, and the pages drop those categories.
+    // No DMI and no hypervisor signature with the tree: a virtual machine of unknown kind.
+    EXPECT_EQ(summary.computerModel.Text(), "虚拟机");
+    // No graphics, no monitor, no sound: absent, and the pages drop those categories.
     // The host bridge is not in pci.ids: no chipset name rather than "Device 0d57".
-    for (const auto* text :
-         {&summary.computerModel, &summary.motherboard, &summary.chipset, &summary.graphicsCard, &summary.monitor,
-          &summary.opticalDrive, &summary.soundDevice, &summary.memorySupplement}) {
+    for (const auto* text : {&summary.motherboard, &summary.chipset, &summary.graphicsCard, &summary.monitor,
+                             &summary.opticalDrive, &summary.soundDevice, &summary.memorySupplement}) {
         EXPECT_FALSE(text->Present()) << text->Text();
     }
     EXPECT_EQ(summary.machineForm, 0);
@@ -322,6 +330,18 @@ TEST(DetectHardware, VirtualMachine) {
     EXPECT_EQ(hardware.features.graphicsConfiguration, 1);
 }
 
+TEST(DetectHardware, HypervisorSignatureNamesTheVirtualMachine) {
+    // The captured machine's own signature (CPUID leaf 0x40000000 of this build machine).
+    EXPECT_EQ(DetectHardware(Machine("vm"), "KVMKVMKVM").summary.computerModel.Text(), "KVM 虚拟机");
+    EXPECT_EQ(DetectHardware(Machine("vm"), "VMwareVMware").summary.computerModel.Text(), "VMware 虚拟机");
+    // Firmware that names the machine keeps its name; a processor without the hypervisor flag is
+    // no virtual machine whatever signature is given.
+    EXPECT_EQ(DetectHardware(Machine("laptop"), "KVMKVMKVM").summary.computerModel.Text(),
+              "LENOVO ThinkPad X1 Carbon 7th 笔记本电脑");
+    EXPECT_EQ(DetectHardware(Machine("desktop"), "KVMKVMKVM").summary.computerModel.Text(),
+              "ASUSTeK COMPUTER INC. ROG STRIX B550-F GAMING");
+}
+
 TEST(DetectHardware, EmptyTreeLeavesEveryFieldAbsent) {
     tessel::test::TempDir empty;
     const DetectedHardware hardware = DetectHardware(SysRoot(empty.Path().string()));
@@ -330,6 +350,7 @@ TEST(DetectHardware, EmptyTreeLeavesEveryFieldAbsent) {
     EXPECT_FALSE(hardware.summary.mainDisk.Present());
     EXPECT_FALSE(hardware.summary.networkAdapter.Present());
     EXPECT_FALSE(hardware.summary.computerName.Present());
+    EXPECT_FALSE(hardware.summary.computerModel.Present());  // no hypervisor flag either
     EXPECT_EQ(hardware.summary.operatingSystem.Text(), "Linux");
     EXPECT_EQ(hardware.cpu.coreCount, 0);
     EXPECT_EQ(hardware.cpu.coreClock, 0);
@@ -368,7 +389,7 @@ TEST(EncodeDetection, RecordsInSendingOrderWithTheirSizes) {
         {RecordType::OnboardDevices, 808},
         {RecordType::Features, 1028},
         {RecordType::Type23, 36},
-        {RecordType::UsbDevices, 3 * kDeviceListItemSize},
+        {RecordType::UsbDevices, 4 * kDeviceListItemSize},
         {RecordType::DisplayAdapters, 6648},
         {RecordType::HarddiskTable, 64},
     };
@@ -412,8 +433,14 @@ TEST(DetectHardware, RunningMachine) {
     EXPECT_TRUE(hardware.summary.memory.Present());
     EXPECT_TRUE(hardware.summary.operatingSystem.Present());
     EXPECT_GT(hardware.cpu.threadCount, 0);
-    if (tessel::test::ReadFile("/proc/cpuinfo").find("model name") != std::string::npos) {
+    const std::string cpuinfo = tessel::test::ReadFile("/proc/cpuinfo");
+    if (cpuinfo.find("model name") != std::string::npos) {
         EXPECT_TRUE(hardware.summary.processor.Present());
+    }
+    // A virtual machine without firmware tables (as the build machine is) still has a model.
+    if (cpuinfo.find(" hypervisor") != std::string::npos && !std::filesystem::exists("/sys/class/dmi/id")) {
+        const std::string model = hardware.summary.computerModel.Text();
+        EXPECT_TRUE(model.ends_with("虚拟机")) << model;
     }
     for (const auto& record : EncodeDetection(hardware)) {
         if (record.type != RecordType::PciDevices && record.type != RecordType::UsbDevices) {

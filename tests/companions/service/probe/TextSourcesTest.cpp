@@ -15,49 +15,119 @@ namespace {
 
 // ---- /proc/bus/input/devices ----
 
+// Key bitmaps as the kernel prints them (64-bit words, highest first).
+constexpr const char* kFullKeyboardKeys = "1000000000007 ff800000000007ff febeffdff3cfffff fffffffffffffffe";
+constexpr const char* kMouseButtons = "ffff0000 0 0 0 0";  // BTN_LEFT (0x110) and the rest of its row
+
+TEST(InputDevices, BitmapBits) {
+    struct Case {
+        const char* bitmap;
+        unsigned bit;
+        bool set;
+    };
+    const Case cases[] = {
+        {"fffffffffffffffe", 0, false},  // KEY_RESERVED
+        {"fffffffffffffffe", 63, true},
+        {kMouseButtons, 0x110, true},  // the fifth word from the end
+        {kMouseButtons, 0x10F, false},
+        {"ffff0000  0 0 0 0", 0x110, true},  // blanks run together
+        {"70000 0 0 0 0", 0x112, true},      // BTN_MIDDLE of a trackpoint
+        {"3", 1, true},                      // REL_Y
+        {"3", 64, false},                    // beyond the words given
+        {"", 0, false},
+        {"xyz", 0, false},
+        {"10000000000000000", 0, false},  // more than a word
+    };
+    for (const auto& c : cases) EXPECT_EQ(BitmapHas(c.bitmap, c.bit), c.set) << c.bitmap << " bit " << c.bit;
+}
+
+TEST(InputDevices, MiceAreMiceWhateverKeysTheyReport) {
+    struct Case {
+        const char* name;
+        const char* handlers;
+        const char* keys;
+        const char* relative;
+        bool keyboard;
+        bool mouse;
+    };
+    const std::string mouseWithKeyboardKeys =
+        std::string("3f00033fff 0 0 483ffff17aff32d bfd4444600000000 ffff0001 130ff38b17d000 677bfad9415fed ") +
+        "e09effdf01cfffff fffffffffffffffe";
+    const Case cases[] = {
+        {"keyboard", "sysrq kbd leds event3", kFullKeyboardKeys, "", true, false},
+        // Letters, not LEDs, make a keyboard: a Bluetooth keyboard without lock lights is one.
+        {"keyboard without LEDs", "kbd event5", "fffffffffffffffe", "", true, false},
+        {"power button", "kbd event0", "10000000000000 0", "", false, false},
+        {"media keys", "kbd event3", "3f000303ff 0 0 483ffff17aff32d bfd4444600000000 1 130ff38b17c000 0 0 10000002",
+         "1040", false, false},
+        {"numeric keypad", "kbd event8", "5000fffa0 80000000000c002", "", false, false},  // Esc, Tab, the pad
+        {"letters but no Q", "kbd event9", "fffffffffffeffff", "", false, false},         // KEY_Q is bit 16
+        // A wireless gaming mouse: a whole keyboard's keys for its macro buttons, both handlers.
+        {"gaming mouse", "sysrq kbd leds event7 mouse1", mouseWithKeyboardKeys.c_str(), "1943", false, true},
+        // The same without mousedev loaded: the axes and the left button say what it is.
+        {"gaming mouse without mouseN", "sysrq kbd leds event7", mouseWithKeyboardKeys.c_str(), "1943", false, true},
+        {"touchpad", "mouse0 event5", "e520 10000 0 0 0 0", "", false, true},
+        {"trackpoint", "mouse1 event6", "70000 0 0 0 0", "3", false, true},
+        {"wheel without a pointer", "kbd event4", kMouseButtons, "140", false, false},
+        {"axes without buttons", "event12", "", "3", false, false},
+        {"joystick", "js0 mousedev event13", "ffff00000000 0 0 0 0", "", false, false},  // "mousedev" is no mouseN
+    };
+    for (const auto& c : cases) {
+        InputDevice device;
+        device.name = c.name;
+        device.handlers = c.handlers;
+        device.keys = c.keys;
+        device.relative = c.relative;
+        EXPECT_EQ(IsKeyboard(device), c.keyboard) << c.name;
+        EXPECT_EQ(IsMouse(device), c.mouse) << c.name;
+    }
+}
+
 TEST(InputDevices, KeyboardsAndMice) {
     const std::string text =
         "I: Bus=0019 Vendor=0000 Product=0001 Version=0000\n"
         "N: Name=\"Power Button\"\n"
         "H: Handlers=kbd event0 \n"
         "B: EV=3\n"
+        "B: KEY=10000000000000 0\n"
+        "\n"
+        "N: Name=\"Logitech G903 LIGHTSPEED Wireless Gaming Mouse w/ HERO\"\n"
+        "H: Handlers=sysrq kbd leds event7 mouse1\n"
+        "B: EV=12001f\n"
+        "B: KEY=ffff0001 130ff38b17d000 677bfad9415fed e09effdf01cfffff fffffffffffffffe\n"
+        "B: REL=1943\n"
         "\n"
         "N: Name=\"AT  Translated Set 2 keyboard\"\n"
         "P: Phys=isa0060/serio0/input0\n"
         "H: Handlers=sysrq kbd leds event3 \n"
         "B: EV=120013\n"
-        "\n"
-        "N: Name=\"Mouse with keys\"\n"
-        "H: Handlers=kbd mouse2 event9\n"
-        "B: EV=17\n"
+        "B: KEY=402000000 3803078f800d001 feffffdfffefffff fffffffffffffffe\n"
         "\n"
         "N: Name=\"HDA Intel PCH Headphone\"\n"
         "H: Handlers=event12\n"
         "\n"
-        "N: Name=\"Joystick\"\n"
-        "H: Handlers=js0 mousedev event13\n"  // "mousedev" is not a mouseN handler
-        "\n"
         "N: Name=\"AT  Translated Set 2 keyboard\"\n"
         "H: Handlers=kbd event14\n"
-        "B: EV=120013\n"
+        "B: KEY=fffffffffffffffe\n"
         "\n"
         "H: Handlers=kbd event15\n"  // a block without a name
-        "B: EV=120013";              // and no final newline
+        "B: KEY=fffffffffffffffe";   // and no final newline
     const auto devices = ParseInputDevices(text);
-    ASSERT_EQ(devices.size(), 6u);
-    EXPECT_EQ(devices[1].name, "AT Translated Set 2 keyboard");
-    EXPECT_EQ(devices[1].handlers, "sysrq kbd leds event3");
-    EXPECT_EQ(devices[1].events, "120013");
-    EXPECT_EQ(devices[1].physical, "isa0060/serio0/input0");
-    EXPECT_FALSE(IsKeyboard(devices[0]));  // a power button has keys, but no keyboard's LEDs and repeat
-    EXPECT_TRUE(IsKeyboard(devices[1]));
-    EXPECT_TRUE(IsMouse(devices[2]));
-    EXPECT_FALSE(IsKeyboard(devices[2]));
-    EXPECT_FALSE(IsMouse(devices[4]));
+    ASSERT_EQ(devices.size(), 5u);
+    EXPECT_EQ(devices[1].keys, "ffff0001 130ff38b17d000 677bfad9415fed e09effdf01cfffff fffffffffffffffe");
+    EXPECT_EQ(devices[1].relative, "1943");
+    EXPECT_EQ(devices[2].name, "AT Translated Set 2 keyboard");
+    EXPECT_EQ(devices[2].handlers, "sysrq kbd leds event3");
+    EXPECT_EQ(devices[2].events, "120013");
+    EXPECT_EQ(devices[2].physical, "isa0060/serio0/input0");
 
+    // The gaming mouse comes first in the file and is listed as the mouse it is; the keyboard
+    // after it is the only keyboard.
     const TInputDeviceTable table = InputDeviceTable(devices);
-    EXPECT_EQ(table[0].keyboardName.Text(), "AT Translated Set 2 keyboard");
-    EXPECT_EQ(table[1].mouseName.Text(), "Mouse with keys");
+    EXPECT_EQ(table[0].mouseName.Text(), "Logitech G903 LIGHTSPEED Wireless Gaming Mouse w/ HERO");
+    EXPECT_FALSE(table[0].keyboardName.Present());
+    EXPECT_EQ(table[1].keyboardName.Text(), "AT Translated Set 2 keyboard");
+    EXPECT_FALSE(table[1].mouseName.Present());
     EXPECT_FALSE(table[2].keyboardName.Present());  // the same keyboard twice is listed once
     EXPECT_FALSE(table[2].mouseName.Present());
     EXPECT_TRUE(ParseInputDevices("").empty());
@@ -210,6 +280,76 @@ TEST(Dmi, Texts) {
     dmi.biosVersion = "3.2.1";
     dmi.biosDate = "bad";
     EXPECT_EQ(BiosText(dmi), "Dell Inc. 3.2.1");  // no separator without a date
+}
+
+TEST(Dmi, PlaceholdersAreNoText) {
+    const char* const placeholders[] = {
+        "To Be Filled By O.E.M.",
+        "To be filled by O.E.M.",
+        "  TO BE FILLED BY O.E.M.  ",
+        "To be filled by O.E.M",
+        "System Product Name",
+        "System manufacturer",
+        "System Name",
+        "Default string",
+        "Default String",
+        "DefaultString",
+        "O.E.M.",
+        "OEM",
+        "Not Applicable",
+        "None",
+        "All Series",
+        "$(DEFAULT_STRING)",
+    };
+    for (const char* text : placeholders) EXPECT_EQ(CleanDmiText(text), "") << text;
+    // Real names that merely start like one.
+    for (const char* text : {"System76", "Nonesuch Computers", "OEMTEK", "Default Systems Ltd."}) {
+        EXPECT_EQ(CleanDmiText(text), text);
+    }
+}
+
+TEST(Dmi, ModelFallsBackToTheBoard) {
+    // The fields as the firmware leaves them; the probe reads each through CleanDmiText.
+    struct Case {
+        const char* systemVendor;
+        const char* productName;
+        const char* boardVendor;
+        const char* boardName;
+        const char* model;
+        const char* maker;
+    };
+    const Case cases[] = {
+        {"System manufacturer", "System Product Name", "ASUSTeK COMPUTER INC.", "PRIME Z390-A",
+         "ASUSTeK COMPUTER INC. PRIME Z390-A", "ASUSTeK COMPUTER INC."},
+        {"To Be Filled By O.E.M.", "To Be Filled By O.E.M.", "ASRock", "B450M Pro4", "ASRock B450M Pro4", "ASRock"},
+        {"Gigabyte Technology Co., Ltd.", "Default string", "Gigabyte Technology Co., Ltd.", "B550 AORUS ELITE",
+         "Gigabyte Technology Co., Ltd. B550 AORUS ELITE", "Gigabyte Technology Co., Ltd."},
+        // A real system vendor stays the maker; only the missing product comes from the board.
+        {"ASUS", "All Series", "ASUSTeK COMPUTER INC.", "Z97-A", "ASUS Z97-A", "ASUS"},
+        // A real product stays the model; only the missing maker comes from the board.
+        {"To Be Filled By O.E.M.", "X570 Taichi", "ASRock", "X570 Taichi", "ASRock X570 Taichi", "ASRock"},
+        {"Micro-Star International Co., Ltd.", "MS-7C91", "Micro-Star International Co., Ltd.",
+         "MAG B550 TOMAHAWK (MS-7C91)", "Micro-Star International Co., Ltd. MS-7C91",
+         "Micro-Star International Co., Ltd."},
+        // Placeholders everywhere: no model rather than a false one.
+        {"O.E.M.", "O.E.M.", "Default string", "Default String", "", ""},
+        {"System manufacturer", "System Product Name", "None", "Not Applicable", "", ""},
+        {"", "", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        DmiFacts dmi;
+        dmi.systemVendor = CleanDmiText(c.systemVendor);
+        dmi.productName = CleanDmiText(c.productName);
+        dmi.boardVendor = CleanDmiText(c.boardVendor);
+        dmi.boardName = CleanDmiText(c.boardName);
+        EXPECT_EQ(ComputerModel(dmi, false), c.model) << c.productName << " / " << c.boardName;
+        EXPECT_EQ(ComputerMaker(dmi), c.maker) << c.systemVendor << " / " << c.boardVendor;
+    }
+    DmiFacts portable;
+    portable.productName = CleanDmiText("To be filled by O.E.M.");
+    portable.boardVendor = "CLEVO";
+    portable.boardName = "NH50_70RA";
+    EXPECT_EQ(ComputerModel(portable, true), "CLEVO NH50_70RA 笔记本电脑");
 }
 
 TEST(SystemInfo, OsReleaseAndSizes) {
