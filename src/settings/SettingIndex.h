@@ -96,7 +96,7 @@ enum class SettingRule : std::uint8_t {
     SchemeIndex,    ///< 0–2; another value, or 1 below OS major version 6, reads as 0
     Price,          ///< below 0.1 or above 1000 reads as the default; written back in its valid form
     Port,           ///< outside 1–65535 reads as the default; written back in its valid form
-    ProgramFolder,  ///< the default is the program's data folder (SettingsContext::defaultDataFolder)
+    ProgramFolder,  ///< the default is its folder name in the program's data folder (SettingsContext::defaultDataFolder)
 };
 
 struct SettingDefinition {
@@ -148,8 +148,8 @@ inline constexpr std::array kSettingIndex = {
     SettingDefinition{SettingId::ThreeDTestRankData,     "Benchmark", "3DTestRankData",         SettingType::String,     ""},
     SettingDefinition{SettingId::BenchmarkNotice,        "Benchmark", "BenchmarkNotice",        SettingType::Bool,       "1"},
     SettingDefinition{SettingId::BenchPhoneNotice,       "Benchmark", "BenchPhoneNotice",       SettingType::Bool,       "1"},
-    SettingDefinition{SettingId::SavePath,               "Driver",    "SavePath",               SettingType::String,     "", SettingRule::ProgramFolder},
-    SettingDefinition{SettingId::BackupPath,             "Driver",    "BackupPath",             SettingType::String,     "", SettingRule::ProgramFolder},
+    SettingDefinition{SettingId::SavePath,               "Driver",    "SavePath",               SettingType::String,     "DriverUpdate", SettingRule::ProgramFolder},
+    SettingDefinition{SettingId::BackupPath,             "Driver",    "BackupPath",             SettingType::String,     "DriverBackup", SettingRule::ProgramFolder},
     SettingDefinition{SettingId::InstanceID,             "Driver",    "InstanceID",             SettingType::String,     ""},
     SettingDefinition{SettingId::UseProxy,               "Proxy",     "UseProxy",               SettingType::Bool,       "0"},
     SettingDefinition{SettingId::ProxyServer,            "Proxy",     "Server",                 SettingType::String,     ""},

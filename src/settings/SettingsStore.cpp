@@ -103,7 +103,8 @@ std::chrono::year_month_day SettingsStore::DefaultDate(SettingId id) {
 
 std::string SettingsStore::DefaultString(SettingId id) const {
     const SettingDefinition& definition = CheckedString(id);
-    if (definition.rule == SettingRule::ProgramFolder) return m_context.defaultDataFolder.string();
+    if (definition.rule == SettingRule::ProgramFolder)
+        return (m_context.defaultDataFolder / definition.defaultValue).string();
     return std::string(definition.defaultValue);
 }
 

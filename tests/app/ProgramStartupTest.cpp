@@ -31,7 +31,7 @@ TEST(ProgramFileFolders, AnInstalledProgramKeepsItsSettingsAndLogInTheUsersFolde
     SettingsStore store(context);
     ASSERT_TRUE(store.WriteBool(SettingId::CloseToTask, false));
     EXPECT_TRUE(std::filesystem::exists(home / ".config/tessel/Kestrix.set"));
-    EXPECT_EQ(store.ReadString(SettingId::SavePath), folders.data.string());
+    EXPECT_EQ(store.ReadString(SettingId::SavePath), (folders.data / "DriverUpdate").string());
 }
 
 TEST(ProgramFileFolders, APortableFolderKeepsEverything) {

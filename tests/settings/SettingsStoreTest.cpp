@@ -92,7 +92,8 @@ TEST_F(SettingsStoreTest, EveryKeyHasAValidDefaultThatAMissingFileGives) {
     EXPECT_EQ(store.ReadFloat(SettingId::MoneyPerKWh), 0.48);
     EXPECT_EQ(store.ReadInteger(SettingId::HardDiskWarnning), 55);
     EXPECT_EQ(store.ReadDate(SettingId::LastDetectDate), 1899y / December / 30);
-    EXPECT_EQ(store.ReadString(SettingId::SavePath), m_dir.Path().string());
+    EXPECT_EQ(store.ReadString(SettingId::SavePath), (m_dir / "DriverUpdate").string());
+    EXPECT_EQ(store.ReadString(SettingId::BackupPath), (m_dir / "DriverBackup").string());
     EXPECT_EQ(store.ReadString(SettingId::ComputerScore), "0");
     EXPECT_EQ(store.ReadDriverDownloadStatus("PCI\\VEN_10DE&DEV_0A65"), -1);
 }
