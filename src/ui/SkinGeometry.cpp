@@ -1,18 +1,28 @@
 #include "ui/SkinGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessel::ui {
 
 std::vector<Piece> StretchPieces(Rect client, int pictureWidth, int pictureHeight, int offLeft, int offTop) {
-    const int a = offLeft;
-    const int b = offTop;
-    const int W = pictureWidth;
-    const int H = pictureHeight;
+    // A split outside the picture falls on its edge, and a control smaller than the picture gets
+    // no edges or centre: nothing below is ever negative.
+    const int W = std::max(pictureWidth, 0);
+    const int H = std::max(pictureHeight, 0);
+    const int a = std::clamp(offLeft, 0, W);
+    const int b = std::clamp(offTop, 0, H);
     const int L = client.x;
     const int T = client.y;
-    const int w = client.width;
-    const int h = client.height;
+    const int w = std::max(client.width, 0);
+    const int h = std::max(client.height, 0);
+    const int spanX = std::max(w - W, 0);
+    const int spanY = std::max(h - H, 0);
+    // The top strip and the one-pixel lines are taken right of and below the split, so they end
+    // at the picture's edge when the split is near it.
+    const int strip = std::min(10, W - a);
+    const int column = std::min(1, W - a);
+    const int row = std::min(1, H - b);
     return {
         // Corners, unscaled.
         {{0, 0, a, b}, {L, T, a, b}},
@@ -20,30 +30,32 @@ std::vector<Piece> StretchPieces(Rect client, int pictureWidth, int pictureHeigh
         {{0, b, a, H - b}, {L, T + h - (H - b), a, H - b}},
         {{a, b, W - a, H - b}, {L + w - (W - a), T + h - (H - b), W - a, H - b}},
         // Edges: a 10-pixel strip of the top, one-pixel lines elsewhere.
-        {{a, 0, 10, b}, {L + a, T, w - W, b}},
-        {{a, b, 1, H - b}, {L + a, T + h - (H - b), w - W, H - b}},
-        {{0, b, a, 1}, {L, T + b, a, h - H}},
-        {{a, b, W - a, 1}, {L + w - (W - a), T + b, W - a, h - H}},
+        {{a, 0, strip, b}, {L + a, T, spanX, b}},
+        {{a, b, column, H - b}, {L + a, T + h - (H - b), spanX, H - b}},
+        {{0, b, a, row}, {L, T + b, a, spanY}},
+        {{a, b, W - a, row}, {L + w - (W - a), T + b, W - a, spanY}},
         // Centre: one pixel.
-        {{a, b, 1, 1}, {L + a, T + b, w - W, h - H}},
+        {{a, b, column, row}, {L + a, T + b, spanX, spanY}},
     };
 }
 
 std::optional<Rect> FrameOf(ControlState state, int pictureWidth, int pictureHeight, int frames, ImageModel model) {
-    if (frames <= 0) return std::nullopt;
+    // A picture that gives no count of frames is one frame.
+    frames = std::max(frames, 1);
     const int index = static_cast<int>(state);
     // Three frames cover normal, hover and down; only a fourth draws the disabled state.
     if (index >= frames || index > 3) return std::nullopt;
-    if (model == ImageModel::HorizontalModel) {
-        const int width = pictureWidth / frames;
-        return Rect{index * width, 0, width, pictureHeight};
-    }
-    const int height = pictureHeight / frames;
-    return Rect{0, index * height, pictureWidth, height};
+    const Rect frame = model == ImageModel::HorizontalModel
+                           ? Rect{index * (pictureWidth / frames), 0, pictureWidth / frames, pictureHeight}
+                           : Rect{0, index * (pictureHeight / frames), pictureWidth, pictureHeight / frames};
+    // A picture too small for its frames has no frame to draw (an empty source would draw the
+    // whole rest of the picture).
+    if (frame.width <= 0 || frame.height <= 0) return std::nullopt;
+    return frame;
 }
 
 Size ButtonSize(int pictureWidth, int pictureHeight, int frames, ImageModel model) {
-    if (frames <= 0) return {pictureWidth, pictureHeight};
+    frames = std::max(frames, 1);
     if (model == ImageModel::VerticalModel) {
         return {pictureWidth, static_cast<int>(std::lround(static_cast<double>(pictureHeight) / frames))};
     }

@@ -29,11 +29,13 @@ enum class ImageModel : std::uint8_t { HorizontalModel = 0, VerticalModel = 1 };
 enum class ControlState : std::uint8_t { Normal = 0, Hover = 1, Down = 2, Disabled = 3 };
 
 /// The nine pieces of a stretched picture of `pictureWidth` × `pictureHeight` split at
-/// (`offLeft`, `offTop`), drawn into `client`: corners unscaled, edges and centre stretched.
+/// (`offLeft`, `offTop`), drawn into `client`: corners unscaled, edges and centre stretched. A split
+/// outside the picture is moved onto its edge; where the control is smaller than the picture the
+/// edges and the centre are empty. No piece has a negative size.
 std::vector<Piece> StretchPieces(Rect client, int pictureWidth, int pictureHeight, int offLeft, int offTop);
 
-/// The frame of `state` in a picture of `frames` equal frames; nothing where the state has no frame
-/// (disabled with three frames).
+/// The frame of `state` in a picture of `frames` equal frames (fewer than one counts as one);
+/// nothing where the state has no frame (disabled with three frames) or the frame is empty.
 std::optional<Rect> FrameOf(ControlState state, int pictureWidth, int pictureHeight, int frames, ImageModel model);
 
 /// A picture button's size: one frame of its picture.

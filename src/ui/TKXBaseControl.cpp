@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/SkinPictures.h"
 #include "ui/WindowsColour.h"
 
 namespace tessel {
@@ -12,10 +13,6 @@ namespace {
 
 // The frame of a control without a picture.
 constexpr std::uint32_t kNoPictureFrame = 10592414;
-
-QRect ToQt(const ui::Rect& rect) {
-    return {rect.x, rect.y, rect.width, rect.height};
-}
 
 }  // namespace
 
@@ -72,16 +69,14 @@ void TKXBaseControl::DrawPicture(QPainter& painter) const {
             return;
         case ui::DrawModel::DrawStretch:
             for (const ui::Piece& piece :
-                 ui::StretchPieces({client.x(), client.y(), client.width(), client.height()}, m_picture.width(),
-                                   m_picture.height(), m_offLeft, m_offTop)) {
-                if (piece.target.width <= 0 || piece.target.height <= 0) continue;
-                painter.drawImage(ToQt(piece.target), m_picture, ToQt(piece.source));
+                 ui::StretchPieces(FromQt(client), m_picture.width(), m_picture.height(), m_offLeft, m_offTop)) {
+                DrawPiece(painter, m_picture, piece);
             }
             return;
         case ui::DrawModel::DrawNImage:
             if (const auto frame =
                     ui::FrameOf(m_state, m_picture.width(), m_picture.height(), m_frames, m_imageModel)) {
-                painter.drawImage(client, m_picture, ToQt(*frame));
+                DrawPiece(painter, m_picture, {*frame, FromQt(client)});
             }
             return;
     }
@@ -89,6 +84,12 @@ void TKXBaseControl::DrawPicture(QPainter& painter) const {
 
 void TKXBaseControl::FitToPicture() {
     if (!m_picture.isNull()) setFixedSize(m_picture.size());
+}
+
+void TKXBaseControl::FitToFrame() {
+    if (m_picture.isNull()) return;
+    const ui::Size size = ui::ButtonSize(m_picture.width(), m_picture.height(), m_frames, m_imageModel);
+    setFixedSize(size.width, size.height);
 }
 
 void TKXBaseControl::paintEvent(QPaintEvent*) {
@@ -115,10 +116,7 @@ void TKXStandardButton::SetTextRect(int top, int left) {
 }
 
 void TKXStandardButton::PictureChanged() {
-    // The button takes the size of one frame.
-    if (m_picture.isNull()) return;
-    const ui::Size size = ui::ButtonSize(m_picture.width(), m_picture.height(), m_frames, m_imageModel);
-    setFixedSize(size.width, size.height);
+    FitToFrame();
 }
 
 void TKXStandardButton::paintEvent(QPaintEvent*) {
@@ -162,6 +160,16 @@ void TKXStandardPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (m_onPaint && m_onPaint(painter)) return;
     DrawPicture(painter);
+}
+
+TKXStandardPanelEx::TKXStandardPanelEx(QWidget* parent) : TKXStandardPanel(parent) {}
+
+void TKXStandardPanelEx::PictureChanged() {
+    if (m_drawModel == ui::DrawModel::DrawNImage) {
+        FitToFrame();
+    } else {
+        TKXStandardPanel::PictureChanged();
+    }
 }
 
 }  // namespace tessel

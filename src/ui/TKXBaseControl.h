@@ -1,6 +1,6 @@
 #pragma once
 // The picture controls of the skin: a base that draws its picture by one of three models, the
-// picture button and the picture panel (TKXStandardButton, TKXStandardPanel).
+// picture button and the picture panels (TKXStandardButton, TKXStandardPanel, TKXStandardPanelEx).
 #include <functional>
 
 #include <QImage>
@@ -31,6 +31,8 @@ protected:
     void DrawPicture(QPainter& painter) const;
     /// The control takes the size of its picture; without a picture it keeps its size.
     void FitToPicture();
+    /// The control takes the size of one frame of its picture.
+    void FitToFrame();
     virtual void PictureChanged() {}
 
     QImage m_picture;
@@ -48,6 +50,7 @@ class TKXStandardButton : public TKXBaseControl {
 public:
     explicit TKXStandardButton(QWidget* parent = nullptr);
     void SetCaption(const QString& caption);
+    const QString& Caption() const { return m_caption; }
     void SetTextRect(int top, int left);
 
 signals:
@@ -82,6 +85,22 @@ protected:
 
 private:
     PaintHandler m_onPaint;
+};
+
+/// The picture panel that also lays out a picture of frames (`DrawNImage`) by its `ImageModel`:
+/// with that model it takes the size of one frame and shows the frame of the state it is given
+/// (a panel has no pointer states of its own; disabling it shows the disabled frame).
+class TKXStandardPanelEx : public TKXStandardPanel {
+    Q_OBJECT
+public:
+    explicit TKXStandardPanelEx(QWidget* parent = nullptr);
+    using TKXBaseControl::SetImageModel;
+    void SetImageModel(ui::ImageModel model) { SetImageModel(model, m_frames); }
+    ui::ImageModel GetImageModel() const { return m_imageModel; }
+    void ShowFrame(ui::ControlState state) { SetState(state); }
+
+protected:
+    void PictureChanged() override;
 };
 
 }  // namespace tessel

@@ -1,11 +1,11 @@
 #include "ui/TKXSwitchButton.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/SkinGeometry.h"
+#include "ui/SkinPictures.h"
 
 namespace tessel {
 
@@ -14,9 +14,8 @@ TKXSwitchButton::TKXSwitchButton(QWidget* parent) : TKXBaseControl(parent) {
 }
 
 void TKXSwitchButton::SetResName(Slot slot, const QString& name) {
-    const QString path = ":/skin/" + name + ".png";
-    if (!QFile::exists(path)) return;
-    SetPicture(slot, QImage(path));
+    const QImage picture = SkinPicture(name);
+    if (!picture.isNull()) SetPicture(slot, picture);
 }
 
 void TKXSwitchButton::SetPicture(Slot slot, const QImage& picture) {

@@ -2,11 +2,20 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "support/QtTestApplication.h"
 #include "ui/TKXBaseControl.h"
+#include "ui/TKXCheckBox.h"
+#include "ui/TKXComboBox.h"
+#include "ui/TKXImageButton.h"
+#include "ui/TKXListBox.h"
+#include "ui/TKXPanel.h"
+#include "ui/TKXProgressBar.h"
 #include "ui/TKXSwitchButton.h"
+#include "ui/TKXTrackBar.h"
 #include "ui/TShadowForm.h"
 
 namespace tessel {
@@ -22,17 +31,7 @@ QImage Frames(int width, int height, int frames, const std::vector<QColor>& colo
     return picture;
 }
 
-class SkinControlsGui : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "gui-test";
-        static char* argv[] = {name, nullptr};
-        s_application = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_application.reset(); }
-    static inline std::unique_ptr<QApplication> s_application;
-};
+class SkinControlsGui : public test::QtApplicationSuite {};
 
 TEST_F(SkinControlsGui, ButtonDrawsTheFrameOfItsState) {
     TKXStandardButton button;
@@ -94,7 +93,7 @@ QImage Filled(int width, int height, const QColor& colour) {
     return picture;
 }
 
-// The tab drawn over white, so that what it leaves undrawn stays white.
+// The control drawn over white, so that what it leaves undrawn stays white.
 QImage DrawnOverWhite(QWidget& widget) {
     QImage drawn(widget.size(), QImage::Format_ARGB32);
     drawn.fill(Qt::white);
@@ -162,6 +161,238 @@ TEST_F(SkinControlsGui, ShadowFollowsItsTarget) {
     const QImage picture(":/skin/ShadowImage.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+}
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint point) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, point, widget.mapToGlobal(point), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void Click(QWidget& widget, QPoint point = {5, 10}) {
+    SendMouse(widget, QEvent::MouseButtonPress, point);
+    SendMouse(widget, QEvent::MouseButtonRelease, point);
+}
+
+void SendKey(QWidget& widget, QEvent::Type type, int key) {
+    QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "");
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(SkinControlsGui, RadioClickUnchecksItsGroupOnly) {
+    QWidget page;
+    QWidget otherPage;
+    TKXRadioButton first(&page);
+    TKXRadioButton second(&page);
+    TKXRadioButton otherGroup(&page);
+    TKXRadioButton otherParent(&otherPage);
+    first.SetGroup(1);
+    second.SetGroup(1);
+    otherGroup.SetGroup(2);
+    otherParent.SetGroup(1);
+    EXPECT_EQ(first.size(), QSize(80, 20));
+    otherGroup.SetChecked(true);
+    otherParent.SetChecked(true);
+
+    // A listener of either radio of the group never sees both checked.
+    int bothChecked = 0;
+    for (TKXRadioButton* radio : {&first, &second}) {
+        QObject::connect(radio, &TKXRadioButton::toggled, [&] { bothChecked += first.Checked() && second.Checked(); });
+    }
+    Click(first);
+    EXPECT_TRUE(first.Checked());
+    Click(second);
+    EXPECT_TRUE(second.Checked());
+    EXPECT_FALSE(first.Checked());
+    EXPECT_TRUE(otherGroup.Checked()) << "another group";
+    EXPECT_TRUE(otherParent.Checked()) << "another parent";
+    EXPECT_EQ(bothChecked, 0);
+
+    Click(second);
+    EXPECT_TRUE(second.Checked()) << "clicking the checked radio keeps it checked";
+    SendKey(first, QEvent::KeyPress, Qt::Key_Space);
+    SendKey(first, QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_TRUE(first.Checked()) << "space checks it too";
+    EXPECT_FALSE(second.Checked());
+
+    second.setEnabled(false);
+    Click(second);
+    EXPECT_FALSE(second.Checked()) << "a disabled radio ignores clicks";
+    EXPECT_TRUE(first.Checked());
+}
+
+TEST_F(SkinControlsGui, CheckBoxTogglesBySpaceAndClick) {
+    TKXCheckBox box;
+    std::vector<bool> toggles;
+    QObject::connect(&box, &TKXCheckBox::toggled, [&](bool checked) { toggles.push_back(checked); });
+
+    SendKey(box, QEvent::KeyPress, Qt::Key_Space);
+    EXPECT_EQ(box.ShownPicture(), ui::CheckPicture::UnCheckDown) << "held down by the key";
+    EXPECT_FALSE(box.Checked()) << "space acts on release";
+    SendKey(box, QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_TRUE(box.Checked());
+    EXPECT_EQ(box.ShownPicture(), ui::CheckPicture::Check);
+
+    Click(box);
+    EXPECT_FALSE(box.Checked());
+
+    // A press dragged off the box and released there does not toggle it.
+    SendMouse(box, QEvent::MouseButtonPress, {5, 10});
+    EXPECT_EQ(box.ShownPicture(), ui::CheckPicture::UnCheckDown);
+    SendMouse(box, QEvent::MouseMove, {200, 10});
+    EXPECT_EQ(box.ShownPicture(), ui::CheckPicture::UnCheck);
+    SendMouse(box, QEvent::MouseButtonRelease, {200, 10});
+    EXPECT_FALSE(box.Checked());
+
+    box.setEnabled(false);
+    SendKey(box, QEvent::KeyPress, Qt::Key_Space);
+    SendKey(box, QEvent::KeyRelease, Qt::Key_Space);
+    Click(box);
+    EXPECT_FALSE(box.Checked()) << "a disabled box ignores input";
+    EXPECT_EQ(box.ShownPicture(), ui::CheckPicture::UnCheckDisable);
+    box.SetChecked(true);
+    EXPECT_EQ(toggles, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(SkinControlsGui, TrackBarAdjustsAfterTheUserRests) {
+    TKXTrackBar bar;
+    bar.resize(120, 20);
+    bar.SetLevel(11);
+    bar.SetExecuteDelay(50);
+    std::vector<int> adjusts;
+    QObject::connect(&bar, &TKXTrackBar::OnAdjust, [&](int position) { adjusts.push_back(position); });
+
+    bar.SetPosition(3);
+    SendMouse(bar, QEvent::MouseButtonPress, {119, 10});
+    EXPECT_EQ(bar.Position(), 10) << "a click moves the mark to the nearest step";
+    SendMouse(bar, QEvent::MouseMove, {60, 10});
+    SendMouse(bar, QEvent::MouseButtonRelease, {60, 10});
+    EXPECT_EQ(bar.Position(), 5) << "dragging moves it on";
+    SendKey(bar, QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_EQ(bar.Position(), 6);
+    EXPECT_TRUE(adjusts.empty()) << "nothing is told while the user is still moving";
+
+    ASSERT_TRUE(PumpUntil([&] { return !adjusts.empty(); }));
+    EXPECT_EQ(adjusts, std::vector<int>{6}) << "one adjustment, at the last step, none for the program's move";
+
+    SendKey(bar, QEvent::KeyPress, Qt::Key_End);
+    ASSERT_TRUE(PumpUntil([&] { return adjusts.size() == 2; }));
+    EXPECT_EQ(adjusts.back(), 10);
+}
+
+TEST_F(SkinControlsGui, ImageButtonDrawsItsThreePiecesOfTheFace) {
+    // Every slot one colour, to tell the pieces apart.
+    TKXImageButton button;
+    const QColor colours[] = {Qt::red,    Qt::green,   Qt::blue,      Qt::cyan,    Qt::magenta,
+                              Qt::yellow, Qt::darkRed, Qt::darkGreen, Qt::darkBlue};
+    for (std::uint8_t slot = 0; slot < TKXImageButton::kSlotCount; ++slot) {
+        button.SetPicture(static_cast<TKXImageButton::Slot>(slot), Filled(slot % 3 == 1 ? 4 : 6, 28, colours[slot]));
+    }
+    button.resize(100, 28);
+    struct Case {
+        bool down;
+        std::size_t first;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 6}}) {
+        button.SetDown(c.down);
+        const QImage drawn = button.grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(2, 14), colours[c.first]) << "left end, down " << c.down;
+        EXPECT_EQ(drawn.pixelColor(50, 14), colours[c.first + 1]) << "middle, down " << c.down;
+        EXPECT_EQ(drawn.pixelColor(97, 14), colours[c.first + 2]) << "right end, down " << c.down;
+    }
+}
+
+TEST_F(SkinControlsGui, ProgressBarFillsFromItsSideWithThePicturesOfItsStatus) {
+    TKXProgressBar bar;
+    const QColor colours[] = {Qt::red, Qt::blue, Qt::yellow, Qt::green, Qt::gray, Qt::magenta};
+    for (std::uint8_t slot = 0; slot < TKXProgressBar::kSlotCount; ++slot) {
+        bar.SetPicture(static_cast<TKXProgressBar::Slot>(slot), Filled(40, 14, colours[slot]));
+    }
+    bar.resize(100, 14);
+    bar.SetPosition(40);
+    struct Case {
+        TKXProgressBar::Status status;
+        bool reflect;
+        std::size_t background;
+    };
+    const Case cases[] = {{TKXProgressBar::Status::Normal, false, 0},
+                          {TKXProgressBar::Status::Warn, true, 2},
+                          {TKXProgressBar::Status::Error, false, 4}};
+    for (const Case& c : cases) {
+        bar.SetStatus(c.status);
+        bar.SetReflect(c.reflect);
+        const QImage drawn = bar.grab().toImage();
+        const int filledX = c.reflect ? 90 : 10;
+        const int emptyX = c.reflect ? 10 : 90;
+        EXPECT_EQ(drawn.pixelColor(filledX, 7), colours[c.background + 1]) << static_cast<int>(c.status);
+        EXPECT_EQ(drawn.pixelColor(emptyX, 7), colours[c.background]) << static_cast<int>(c.status);
+        EXPECT_EQ(drawn.pixelColor(filledX, 0), colours[c.background]) << "the border stays background";
+    }
+    bar.SetMax(20);
+    EXPECT_EQ(bar.Position(), 20) << "a narrower range pulls the position in";
+    bar.SetMin(30);
+    EXPECT_EQ(bar.Max(), 30);
+    EXPECT_EQ(bar.Position(), 30);
+}
+
+TEST_F(SkinControlsGui, ItemsTakeTheirFixedHeight) {
+    TKXListBox list;
+    list.addItems({"CPU", "GPU"});
+    list.SetItemHeight(26);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).height(), 26);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).top(), 26);
+
+    TKXComboBox combo;
+    combo.addItems({"CPU", "GPU"});
+    combo.SetItemHeight(24);
+    EXPECT_EQ(combo.view()->sizeHintForRow(0), 24);
+    combo.showPopup();
+    EXPECT_EQ(combo.State(), ui::ControlState::Down);
+    combo.hidePopup();
+    EXPECT_EQ(combo.State(), ui::ControlState::Normal);
+    combo.setEnabled(false);
+    EXPECT_EQ(combo.State(), ui::ControlState::Disabled);
+}
+
+TEST_F(SkinControlsGui, PanelBorderLiesInside) {
+    TKXPanel panel;
+    panel.resize(40, 30);
+    panel.SetColor(Qt::white);
+    panel.SetBorderColor(Qt::blue);
+    panel.SetBorderWidth(3);
+    const QImage drawn = DrawnOverWhite(panel);
+    for (const QPoint point : {QPoint(0, 0), QPoint(2, 2), QPoint(39, 29), QPoint(37, 27)}) {
+        EXPECT_EQ(drawn.pixelColor(point), QColor(Qt::blue)) << point.x() << "," << point.y();
+    }
+    EXPECT_EQ(drawn.pixelColor(3, 3), QColor(Qt::white));
+    panel.SetRoundRect(true);
+    panel.SetRoundSize(10);
+    EXPECT_EQ(DrawnOverWhite(panel).pixelColor(0, 0), QColor(Qt::white)) << "a round corner leaves its tip";
+}
+
+// Every slot of a control filled from the skin.
+template <typename Control>
+void ExpectEveryDefaultPicture(const char* name) {
+    Control control;
+    for (std::size_t slot = 0; slot < Control::kSlotCount; ++slot) {
+        EXPECT_FALSE(control.Picture(static_cast<typename Control::Slot>(slot)).isNull()) << name << " slot " << slot;
+    }
+}
+
+TEST_F(SkinControlsGui, ControlsDrawFromTheSkinsOwnPictures) {
+    ExpectEveryDefaultPicture<TKXCheckBox>("TKXCheckBox");
+    ExpectEveryDefaultPicture<TKXRadioButton>("TKXRadioButton");
+    ExpectEveryDefaultPicture<TKXImageButton>("TKXImageButton");
+    ExpectEveryDefaultPicture<TKXComboBox>("TKXComboBox");
+    ExpectEveryDefaultPicture<TKXProgressBar>("TKXProgressBar");
+    ExpectEveryDefaultPicture<TKXTrackBar>("TKXTrackBar");
+
+    TKXTrackBar bar;
+    const QImage mark = bar.Picture(TKXTrackBar::MarkRes);
+    bar.SetResName(TKXTrackBar::MarkRes, "no_such_picture");
+    EXPECT_EQ(bar.Picture(TKXTrackBar::MarkRes), mark) << "a name without a picture keeps the slot";
+    bar.SetResName(TKXTrackBar::MarkRes, "checkbox_check");
+    EXPECT_EQ(bar.Picture(TKXTrackBar::MarkRes), QImage(":/skin/checkbox_check.png"));
 }
 
 }  // namespace
