@@ -5,6 +5,7 @@
 #include "core/FullScreenDetection.h"
 #include "core/SensorModel.h"
 #include "hardware/HardwarePageModel.h"
+#include "platform/LogonStart.h"
 #include "powersave/TPowerSaveThread.h"
 
 namespace tessel {
@@ -21,7 +22,8 @@ ProgramSession::ProgramSession(Setup setup)
     state.settingsFilePath = m_setup.settings.settingsFile;
     if (m_setup.onShutdownStep) m_shutdown.SetHook(m_setup.onShutdownStep);
     SettingsStore settings(m_setup.settings);
-    state.closeToTray = settings.ReadBool(SettingId::CloseToTask);
+    m_options = LoadOptionSettings(settings, platform::LogonStartRegistered(std::string(kLogonStartName)));
+    state.closeToTray = m_options.closeToTask;
     ReadWindowSettings();
 
     m_mainWindow = m_setup.directory->CreateWindow(
@@ -219,6 +221,44 @@ void ProgramSession::ReloadSensorSettings() {
                                      settings.ReadInteger(SettingId::AutoMemDefragPercent),
                                      settings.ReadBool(SettingId::MemDefragWhenIdle)});
     }
+}
+
+OptionFacts ProgramSession::OptionFactsOfMachine() const {
+    OptionFacts facts;
+    facts.osMajorVersion = m_setup.osMajorVersion;
+    facts.autoStartAllowed = !platform::RunningAsRoot();
+    facts.dataFolder = m_setup.settings.defaultDataFolder;
+    if (m_powerSave && m_powerSave->Wrapper().Loaded()) {
+        const bool portable = m_stores.SummaryParams().machineForm != 0;
+        facts.brightnessAvailable = portable && m_powerSave->Wrapper().BrightnessSupported();
+    }
+    return facts;
+}
+
+bool ProgramSession::ApplyOptions(const AppliedOptions& applied) {
+    m_options = applied.settings;
+    State().closeToTray = m_options.closeToTask;
+    m_windowSettings.showMonitor = applied.floatingMonitor;
+    bool written = false;
+    {
+        SettingsStore settings(m_setup.settings);
+        written = WriteOptionSettings(settings, m_options, m_windowSettings.showBand, m_windowSettings.showMonitor);
+    }
+    // The log-on start: the program itself, started into the tray a minute after the log-on.
+    const platform::LogonStartEntry entry{std::string(kLogonStartName),
+                                          m_setup.programFolder / "Tessel",
+                                          {std::string(kLogonStartArgument)},
+                                          std::string(kLogonStartDescription),
+                                          kLogonStartDelaySeconds};
+    if (m_options.autoStart) {
+        m_options.autoStart = platform::RegisterLogonStart(entry, platform::RunningAsRoot());
+    } else {
+        platform::RemoveLogonStart(entry.name);
+    }
+    ReloadSensorSettings();
+    m_warnings->SetWarningSwitch(m_options.warnWhenHot);
+    if (m_powerSave) m_powerSave->Wrapper().ApplySettings(applied.scheme);
+    return written;
 }
 
 ProgramSession::MemoryReport ProgramSession::OptimizeMemory() {

@@ -31,6 +31,7 @@
 #include "monitor/TGlobalData.h"
 #include "monitor/TSensorThread.h"
 #include "monitor/TemperatureWarnings.h"
+#include "options/OptionSettings.h"
 #include "platform/WindowDirectory.h"
 #include "powersave/PowerSaveLink.h"
 #include "service/HardwareStores.h"
@@ -137,6 +138,14 @@ public:
     void SetTemperatureAlarmAllowed(bool allowed) { m_temperatureAlarmAllowed = allowed; }
     /// Re-reads the warning thresholds and the memory-optimisation settings (after the options).
     void ReloadSensorSettings();
+    /// The options as the program uses them (loaded at start-up, changed by the options dialog).
+    const OptionSettings& Options() const { return m_options; }
+    /// The facts of this machine the options dialog depends on.
+    OptionFacts OptionFactsOfMachine() const;
+    /// "确定" of the options dialog: every option key is written, the log-on start registered or
+    /// removed, the close behaviour, thresholds and memory optimisation take effect, and the power
+    /// scheme values go to the power-save engine. False when the settings could not be written.
+    bool ApplyOptions(const AppliedOptions& applied);
 
     struct MemoryReport {
         bool ran = false;  ///< false: a full-screen program is in front
@@ -213,6 +222,7 @@ private:
     bool m_temperatureAlarmAllowed = true;
     bool m_powerResumed = false;
     SensorReport m_lastReport;
+    OptionSettings m_options;
     std::unique_ptr<RecordDispatcher> m_dispatcher;
 
     // The shutdown stages, in the reverse of the shutdown order.

@@ -8,6 +8,7 @@
 #include "app/ProgramSession.h"
 #include "app/StartupArguments.h"
 #include "platform/FileMapping.h"
+#include "platform/LogonStart.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
 #include "support/ReplayService.h"
@@ -165,6 +166,35 @@ TEST_F(ProgramSessionIntegration, AServiceThatCannotStartEndsTheProgramWithItsMe
     // stepped clock.
     EXPECT_GE(clock.Now() - start, 60s);
     session.SetWindows(nullptr);
+}
+
+TEST_F(ProgramSessionIntegration, OptionsTakeEffectAndAreWrittenWhenApplied) {
+    test::TempDir config;
+    const test::ScopedEnv configHome("XDG_CONFIG_HOME", config.Path().string());
+    platform::MessageLoop loop;
+    platform::WindowDirectory directory(loop);
+    ProgramSession session(Setup(directory));
+    ASSERT_TRUE(m_state->closeToTray) << "the default";
+
+    OptionForm form = FormOf(session.Options(), kFallbackPowerSaveState, true, session.OptionFactsOfMachine());
+    form.closeToTray = false;
+    form.thresholds[static_cast<std::size_t>(WarningSensor::Cpu)] = "70";
+    form.warn = false;
+    form.autoStart = true;
+    ASSERT_EQ(FirstInvalidField(form), std::nullopt);
+    ASSERT_TRUE(session.ApplyOptions(ApplyOptionForm(form, session.Options(), session.OptionFactsOfMachine())));
+
+    EXPECT_FALSE(m_state->closeToTray);
+    EXPECT_EQ(session.Stores().Snapshot()->Threshold(WarningSensor::Cpu), 70);
+    EXPECT_FALSE(session.Warnings().WarningSwitch());
+    SettingsStore settings(session.Settings());
+    EXPECT_FALSE(settings.ReadBool(SettingId::CloseToTask));
+    EXPECT_EQ(settings.ReadInteger(SettingId::CPUWarnning), 70);
+    // A log-on start is registered for a user, never for root.
+    const bool root = platform::RunningAsRoot();
+    EXPECT_EQ(session.Options().autoStart, !root);
+    EXPECT_EQ(std::filesystem::exists(config / "autostart" / "Kestrix.desktop"), !root);
+    session.Close();
 }
 
 }  // namespace

@@ -63,10 +63,11 @@ protected:
         context.warnings = &m_warnings;
         context.settings.settingsFile = m_folder / "Kestrix.set";
         context.totalPhysicalMemoryMegabytes = 32768;
-        context.openTemperatureOptions = [this] {
+        context.openTemperatureOptions = [this](const std::function<void()>& closed) {
             ++m_optionsOpened;
             SettingsStore(SettingsIn(m_folder / "Kestrix.set"))
                 .WriteBool(SettingId::WarnningWhenTempHigher, m_optionsLeaveSwitchOn);
+            closed();
         };
         context.optimizeMemory = [this] { ++m_optimized; };
         return context;

@@ -53,9 +53,9 @@ protected:
         context.showMessageBox = [this](std::string_view text) { messages.emplace_back(text); };
         context.showNoticeBox = [this](std::string_view title, std::string_view) { notices.emplace_back(title); };
         context.hideToTray = [this] { ++hidden; };
-        context.openPowerSaveOptions = [this] {
+        context.openPowerSaveOptions = [this](const std::function<void(bool)>& closed) {
             ++optionsOpened;
-            return true;
+            closed(true);
         };
         context.confirm = [this](std::string_view kind) {
             confirmations.emplace_back(kind);

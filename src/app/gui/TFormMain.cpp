@@ -31,6 +31,7 @@
 #include "hardware/gui/TFrameHardware.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
+#include "options/gui/TFrmOption.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "ui/TKXSwitchButton.h"
@@ -182,8 +183,10 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
 
 void TFormMain::CreateMenus() {
     m_mainMenu = new QMenu(this);
-    // The options, the update check and the advanced tools come with their subsystems.
-    for (const char* caption : {"设置", "检查更新", "高级工具"})
+    connect(m_mainMenu->addAction(QString::fromUtf8("设置")), &QAction::triggered, this,
+            [this] { OpenOptions(OptionTab::General); });
+    // The update check and the advanced tools come with their subsystems.
+    for (const char* caption : {"检查更新", "高级工具"})
         m_mainMenu->addAction(QString::fromUtf8(caption))->setEnabled(false);
     m_mainMenu->addSeparator();
     const std::string site = "https://" + std::string(kSiteHost) + "/";
@@ -363,6 +366,9 @@ TFrameTemperature* TFormMain::MakeTemperaturePage() {
     context.totalPhysicalMemoryMegabytes = m_session.State().totalPhysicalMemoryMegabytes;
     context.optimizeMemory = [this] { RunMemoryOptimization(); };
     context.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
+    context.openTemperatureOptions = [this](std::function<void()> closed) {
+        OpenOptions(OptionTab::Warnings, [closed = std::move(closed)](bool) { closed(); });
+    };
     m_temperaturePage = new TFrameTemperature(std::move(context));
     m_session.Stores().SetTemperaturePage(m_temperaturePage->Handle());
     return m_temperaturePage;
@@ -406,9 +412,55 @@ TFramePowerSave* TFormMain::MakePowerPage() {
     };
     context.hideToTray = [this] { HideToTray(*this, m_session.State()); };
     context.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
+    context.openPowerSaveOptions = [this](std::function<void(bool)> closed) {
+        OpenOptions(OptionTab::PowerSaving, std::move(closed));
+    };
     m_powerPage = new TFramePowerSave(std::move(context));
     m_session.PowerSaving()->SetPageWindow(m_powerPage->Handle());
     return m_powerPage;
+}
+
+void TFormMain::OpenOptions(OptionTab tab, std::function<void(bool accepted)> closed) {
+    if (m_options != nullptr) {
+        m_options->raise();
+        m_options->activateWindow();
+        return;
+    }
+    GlobalState& state = m_session.State();
+    state.HideAllPopups();
+    state.modalDialog = true;
+    TFrmOption::Context context;
+    context.settings = m_session.Options();
+    if (PowerSaveLink* power = m_session.PowerSaving()) {
+        if (!power->WrapperCreated()) power->Wrapper();  // reads the engine's scheme values
+        context.scheme = power->Status().Get().settings;
+    }
+    context.floatingMonitorShown = m_session.WindowSettings().showMonitor;
+    context.facts = m_session.OptionFactsOfMachine();
+    const auto snapshot = m_session.Stores().Snapshot();
+    context.values = snapshot->values;
+    context.mode = snapshot->boardOrBatteryMode;
+    context.batteryPresent = m_session.Stores().SummaryParams().batteryPresent != 0;
+    m_options = new TFrmOption(std::move(context), tab, this);
+    m_options->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_options, &QDialog::finished, this, [this, closed = std::move(closed)](int result) {
+        m_session.State().modalDialog = false;
+        const auto applied = m_options->Result();
+        m_options = nullptr;
+        const bool accepted = result == QDialog::Accepted && applied.has_value();
+        if (accepted) {
+            if (!m_session.ApplyOptions(*applied)) {
+                ShowMessageBox(m_session.State(), "设置未能保存：无法写入设置文件。", true, this);
+            }
+            // The pages show the new values and thresholds.
+            platform::WindowDirectory& directory = m_session.Directory();
+            if (m_powerPage != nullptr) directory.PostMessage(m_powerPage->Handle(), kPowerSettingsChangedMessage);
+            directory.PostMessage(m_page->Handle(), kPageRefreshMessage);
+            if (m_temperaturePage != nullptr) directory.PostMessage(m_temperaturePage->Handle(), kPageRefreshMessage);
+        }
+        if (closed) closed(accepted);
+    });
+    m_options->open();
 }
 
 void TFormMain::RedrawCategory(Category category) {

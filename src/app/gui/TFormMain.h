@@ -27,6 +27,7 @@ class TFramePowerSave;
 class TFrameTemperature;
 class TPopupNotifier;
 class TFrameHardware;
+class TFrmOption;
 class TFrmProgress;
 
 class TFormMain : public QWidget, private SessionWindows, private MainWindowActions {
@@ -62,6 +63,11 @@ public:
     const std::vector<std::string>& ShutdownSteps() const { return m_session.ShutdownSteps(); }
     /// What the last memory optimisation reported.
     const std::string& LastMemoryOptimization() const { return m_lastMemoryOptimization; }
+    /// Opens "设置" on `tab` without blocking (or raises the one already open); `closed` runs when
+    /// it has closed, with true after OK (whose values then have been applied).
+    void OpenOptions(OptionTab tab, std::function<void(bool accepted)> closed = {});
+    /// The options dialog while it is open.
+    TFrmOption* OptionsDialog() const { return m_options; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -122,6 +128,7 @@ private:
     std::unique_ptr<TPopupNotifier> m_popups;
     TFramePowerSave* m_powerPage = nullptr;
     TFrameTemperature* m_temperaturePage = nullptr;
+    TFrmOption* m_options = nullptr;
     TFramePerformance* m_performancePage = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 #include "monitor/gui/TLinkLabel.h"
@@ -227,7 +228,14 @@ void TFrameTemperature::OnWarningSwitch(bool on) const {
 }
 
 void TFrameTemperature::OnSettingsLink() {
-    if (m_context.openTemperatureOptions) m_context.openTemperatureOptions();
+    if (!m_context.openTemperatureOptions) return;
+    // The dialog does not block: the switch is read again once it has closed.
+    m_context.openTemperatureOptions([page = QPointer<TFrameTemperature>(this)] {
+        if (page) page->ReadWarningSwitch();
+    });
+}
+
+void TFrameTemperature::ReadWarningSwitch() {
     SettingsStore settings(m_context.settings);
     const bool on = settings.ReadBool(SettingId::WarnningWhenTempHigher);
     if (m_context.warnings) m_context.warnings->SetWarningSwitch(on);

@@ -44,8 +44,8 @@ public:
         SettingsContext settings;
         /// Physical memory in MB (the memory gauge's text).
         std::uint64_t totalPhysicalMemoryMegabytes = 0;
-        /// "设置": opens the options dialog on its temperature tab and returns when it closes.
-        std::function<void()> openTemperatureOptions;
+        /// "设置": opens the options dialog on its temperature tab; `closed` runs when it has closed.
+        std::function<void(std::function<void()> closed)> openTemperatureOptions;
         /// "优化内存": the main window's memory optimisation.
         std::function<void()> optimizeMemory;
         /// "保存截屏": CaptureMainWindow.
@@ -78,6 +78,7 @@ private:
     void ToggleLegend();
     void OnWarningSwitch(bool on) const;
     void OnSettingsLink();
+    void ReadWarningSwitch();
 
     Context m_context;
     platform::WindowHandle m_handle = 0;

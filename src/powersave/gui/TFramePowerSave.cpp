@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -424,7 +425,10 @@ void TFramePowerSave::EnterAwayMode() {
 }
 
 void TFramePowerSave::SettingsClicked() {
-    if (m_context.openPowerSaveOptions && m_context.openPowerSaveOptions()) RefreshTotals();
+    if (!m_context.openPowerSaveOptions) return;
+    m_context.openPowerSaveOptions([page = QPointer<TFramePowerSave>(this)](bool accepted) {
+        if (page && accepted) page->RefreshTotals();
+    });
 }
 
 void TFramePowerSave::PowerEvent(const platform::WindowMessage& message) {

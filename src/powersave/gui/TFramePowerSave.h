@@ -45,8 +45,9 @@ public:
         std::function<void(std::string_view title, std::string_view text)> showNoticeBox;
         /// Hides the main window to the tray (HideToTray; it minimises where there is no tray).
         std::function<void()> hideToTray;
-        /// Opens the options dialog on its power-save page, modally; true after OK.
-        std::function<bool()> openPowerSaveOptions;
+        /// Opens the options dialog on its power-save page; `closed` runs when it has closed, with
+        /// true after OK.
+        std::function<void(std::function<void(bool accepted)> closed)> openPowerSaveOptions;
         /// "保存截屏": CaptureMainWindow of the main window.
         std::function<void()> captureMainWindow;
         /// Asks the confirmation of a kind; empty: TFrmConfirmAwayMode over the main window.
