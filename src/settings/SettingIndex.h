@@ -96,7 +96,7 @@ enum class SettingRule : std::uint8_t {
     SchemeIndex,    ///< 0–2; another value, or 1 below OS major version 6, reads as 0
     Price,          ///< below 0.1 or above 1000 reads as the default; written back in its valid form
     Port,           ///< outside 1–65535 reads as the default; written back in its valid form
-    ProgramFolder,  ///< the default is its folder name in the program's data folder (SettingsContext::defaultDataFolder)
+    ProgramFolder,  ///< the default names a folder in the data folder (SettingsContext::defaultDataFolder)
 };
 
 struct SettingDefinition {
