@@ -1,5 +1,6 @@
 // The text files the hardware probe parses, with any content: /proc/cpuinfo, /proc/stat,
-// /proc/bus/input/devices, /proc/asound/cards, the cdrom info, mountinfo, os-release and the id
+// /proc/bus/input/devices, /proc/asound/cards, the cdrom info, mountinfo, os-release, a disk's
+// IDENTIFY words (/sys/class/ata_device/*/id) and the id
 // databases (pci.ids, usb.ids, pnp.ids). The first byte chooses the id to look up.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "probe/InputDevices.h"
 #include "probe/NameTable.h"
 #include "probe/ProcStat.h"
+#include "probe/SmartData.h"
 #include "probe/SoundDevices.h"
 #include "probe/SystemInfo.h"
 
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ParseCdromInfo(text);
     (void)ParseRootMount(text);
     (void)OsReleaseValue(text, "PRETTY_NAME");
+    if (const auto identify = ParseAtaIdentifyWords(text)) (void)DecodeAtaIdentify(*identify);
 
     const NameTable table{std::string(text)};
     (void)table.Vendor(id);
