@@ -30,7 +30,7 @@ ProgramSession::ProgramSession(Setup setup)
         "TFormMain", m_setup.caption, [this](platform::WindowMessage& message) { return WndProc(message); });
 
     // The shared monitor block: the companion displays find the main window and the live values there.
-    const SensorThresholds thresholds = ReadSensorThresholds(settings);
+    const SensorThresholds& thresholds = m_options.thresholds;
     m_block.Reset(
         TGlobalData::MapSharedBlock([directory = m_setup.directory](std::int32_t window, std::uint32_t message,
                                                                     std::uint64_t wParam, std::int64_t lParam) {
@@ -50,7 +50,7 @@ ProgramSession::ProgramSession(Setup setup)
     m_stores.SetSensorObserver(
         [this](const SensorSnapshot& snapshot, SensorUpdate update) { OnSensorSnapshot(snapshot, update); });
 
-    m_warnings.Reset(std::make_unique<TemperatureWarnings>(settings.ReadBool(SettingId::WarnningWhenTempHigher)));
+    m_warnings.Reset(std::make_unique<TemperatureWarnings>(m_options.warnWhenHot));
     m_warnings.SetStopper([&state](TemperatureWarnings&) { state.SetPopupHider({}); });
 
     TSensorThread::Context sensor;
@@ -81,7 +81,7 @@ ProgramSession::ProgramSession(Setup setup)
         controller.WaitFor();
     });
 
-    ReloadSensorSettings();
+    ApplySensorOptions();
     m_sensorThread->Start();
 }
 
@@ -211,16 +211,19 @@ bool ProgramSession::ResumePowerSaving() {
            State().splashArgument != "-splash";
 }
 
-void ProgramSession::ReloadSensorSettings() {
-    SettingsStore settings(m_setup.settings);
-    const SensorThresholds thresholds = ReadSensorThresholds(settings);
-    m_stores.SetThresholds(thresholds);
-    if (m_block) m_block->SetThresholds(BlockThresholds(thresholds));
+void ProgramSession::ApplySensorOptions() {
+    m_stores.SetThresholds(m_options.thresholds);
+    if (m_block) m_block->SetThresholds(BlockThresholds(m_options.thresholds));
+    if (m_warnings) m_warnings->SetWarningSwitch(m_options.warnWhenHot);
     if (m_sensorThread) {
-        m_sensorThread->SetSettings({settings.ReadBool(SettingId::AutoMemDefrag),
-                                     settings.ReadInteger(SettingId::AutoMemDefragPercent),
-                                     settings.ReadBool(SettingId::MemDefragWhenIdle)});
+        m_sensorThread->SetSettings({m_options.autoMemDefrag, m_options.memDefragPercent, m_options.memDefragWhenIdle});
     }
+}
+
+OptionSettings ProgramSession::Options() const {
+    OptionSettings options = m_options;
+    if (m_warnings) options.warnWhenHot = m_warnings->WarningSwitch();
+    return options;
 }
 
 OptionFacts ProgramSession::OptionFactsOfMachine() const {
@@ -255,8 +258,7 @@ bool ProgramSession::ApplyOptions(const AppliedOptions& applied) {
     } else {
         platform::RemoveLogonStart(entry.name);
     }
-    ReloadSensorSettings();
-    m_warnings->SetWarningSwitch(m_options.warnWhenHot);
+    ApplySensorOptions();
     if (m_powerSave) m_powerSave->Wrapper().ApplySettings(applied.scheme);
     return written;
 }

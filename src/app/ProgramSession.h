@@ -136,10 +136,9 @@ public:
     bool ResumePowerSaving();
     /// Warnings are held back while a benchmark heats the machine on purpose.
     void SetTemperatureAlarmAllowed(bool allowed) { m_temperatureAlarmAllowed = allowed; }
-    /// Re-reads the warning thresholds and the memory-optimisation settings (after the options).
-    void ReloadSensorSettings();
-    /// The options as the program uses them (loaded at start-up, changed by the options dialog).
-    const OptionSettings& Options() const { return m_options; }
+    /// The options as the program uses them: loaded at start-up, changed by the options dialog;
+    /// the warning switch is the one the temperature page also sets.
+    OptionSettings Options() const;
     /// The facts of this machine the options dialog depends on.
     OptionFacts OptionFactsOfMachine() const;
     /// "确定" of the options dialog: every option key is written, the log-on start registered or
@@ -191,6 +190,8 @@ private:
     std::unique_ptr<TCoreControlThread> MakeController();
     void OnSensorSnapshot(const SensorSnapshot& snapshot, SensorUpdate update);
     void ReadWindowSettings();
+    // The thresholds, the warning switch and memory optimisation of the options take effect.
+    void ApplySensorOptions();
     bool WriteSettings(bool driverFolders);
 
     // Windows that do nothing: a session without windows keeps its decisions to itself.

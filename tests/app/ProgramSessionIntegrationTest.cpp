@@ -175,6 +175,10 @@ TEST_F(ProgramSessionIntegration, OptionsTakeEffectAndAreWrittenWhenApplied) {
     platform::WindowDirectory directory(loop);
     ProgramSession session(Setup(directory));
     ASSERT_TRUE(m_state->closeToTray) << "the default";
+    // The temperature page's switch is the options' switch.
+    session.Warnings().SetWarningSwitch(false);
+    EXPECT_FALSE(session.Options().warnWhenHot);
+    session.Warnings().SetWarningSwitch(true);
 
     OptionForm form = FormOf(session.Options(), kFallbackPowerSaveState, true, session.OptionFactsOfMachine());
     form.closeToTray = false;
