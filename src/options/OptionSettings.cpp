@@ -1,9 +1,9 @@
 #include "options/OptionSettings.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <utility>
+
+#include "settings/SettingValueFormat.h"
 
 namespace tessel {
 namespace {
@@ -53,22 +53,17 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// A decimal integer within [low, high], nothing else in the field.
+// A whole decimal integer within [low, high]; blanks around it are allowed.
 std::optional<std::int32_t> IntegerIn(std::string_view text, std::int32_t low, std::int32_t high) {
-    text = Trimmed(text);
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value < low || value > high) return std::nullopt;
+    const auto value = ParseSettingInteger(Trimmed(text));
+    if (!value || *value < low || *value > high) return std::nullopt;
     return value;
 }
 
+// The range the loader keeps: outside it the price would read as the default again.
 std::optional<double> PriceOf(std::string_view text) {
-    text = Trimmed(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!(value >= 0.1 && value <= 1000)) return std::nullopt;
+    const auto value = ParseSettingFloat(Trimmed(text));
+    if (!value || *value < kMinimumPrice || *value > kMaximumPrice) return std::nullopt;
     return value;
 }
 
@@ -90,12 +85,6 @@ bool IsDottedIpv4(std::string_view text) {
         if (text.front() != '.' || parts == 4) return false;
         text.remove_prefix(1);
     }
-}
-
-std::string PriceText(double price) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%g", price);
-    return buffer;
 }
 
 // The longer of two durations when 0 means endless.
@@ -189,7 +178,7 @@ OptionForm FormOf(const OptionSettings& settings, const PowerSaveState& scheme, 
     form.proxyPort = std::to_string(settings.proxy.port);
     form.proxyUser = settings.proxy.username;
     form.proxyPassword.clear();
-    form.price = PriceText(settings.pricePerKWh);
+    form.price = FormatSettingFloat(settings.pricePerKWh);
     form.wallpaper = scheme.wallpaper == 1;
     form.screenSaverOff = scheme.screenSaver == 1;
     form.lowerBrightness = facts.brightnessAvailable && scheme.lowerBrightness == -2;
@@ -248,7 +237,7 @@ std::optional<OptionField> FirstInvalidField(const OptionForm& form) {
     }
     if (form.useProxy) {
         if (!IsDottedIpv4(form.proxyAddress)) return OptionField::ProxyAddress;
-        if (!IntegerIn(form.proxyPort, 1, 65535)) return OptionField::ProxyPort;
+        if (!IntegerIn(form.proxyPort, kMinimumPort, kMaximumPort)) return OptionField::ProxyPort;
     }
     if (!PriceOf(form.price)) return OptionField::Price;
     if (form.autoMemDefrag && !IntegerIn(form.memDefragPercent, 1, 99)) return OptionField::MemoryPercent;
@@ -277,7 +266,7 @@ AppliedOptions ApplyOptionForm(const OptionForm& form, const OptionSettings& bef
     options.proxy.useProxy = form.useProxy;
     if (form.useProxy) {
         options.proxy.server = std::string(Trimmed(form.proxyAddress));
-        options.proxy.port = IntegerIn(form.proxyPort, 1, 65535).value_or(before.proxy.port);
+        options.proxy.port = IntegerIn(form.proxyPort, kMinimumPort, kMaximumPort).value_or(before.proxy.port);
         options.proxy.username = form.proxyUser;
         if (!form.proxyPassword.empty()) options.proxy.password = form.proxyPassword;
     }

@@ -99,6 +99,12 @@ enum class SettingRule : std::uint8_t {
     ProgramFolder,  ///< the default names a folder in the data folder (SettingsContext::defaultDataFolder)
 };
 
+/// The valid ranges of the Port and Price rules.
+inline constexpr std::int32_t kMinimumPort = 1;
+inline constexpr std::int32_t kMaximumPort = 65535;
+inline constexpr double kMinimumPrice = 0.1;
+inline constexpr double kMaximumPrice = 1000;
+
 struct SettingDefinition {
     SettingId id;
     std::string_view section;

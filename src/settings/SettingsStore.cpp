@@ -10,10 +10,6 @@
 namespace tessel {
 namespace {
 
-constexpr std::int32_t kMinimumPort = 1;
-constexpr std::int32_t kMaximumPort = 65535;
-constexpr double kMinimumPrice = 0.1;
-constexpr double kMaximumPrice = 1000;
 constexpr std::int32_t kSchemeCount = 3;
 // Scheme 1 needs the power features of OS version 6.
 constexpr int kSchemeOneMinimumOsMajor = 6;

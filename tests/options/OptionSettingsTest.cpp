@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -43,92 +45,77 @@ TEST_F(OptionSettingsTest, TheLoaderCorrectsStoredValuesTheProgramCannotUse) {
     EXPECT_EQ(options.driverBackupPath, (m_dir / "DriverBackup").string());
 }
 
+constexpr auto kCpu = static_cast<std::size_t>(WarningSensor::Cpu);
+constexpr auto kBoard = static_cast<std::size_t>(WarningSensor::Board);
+constexpr auto kDisk = static_cast<std::size_t>(WarningSensor::Disk);
+
 TEST_F(OptionSettingsTest, ValidationRefusesTheFirstBadFieldInTheTabsOrder) {
     const OptionForm valid = DefaultOptionForm(Facts());
     ASSERT_EQ(FirstInvalidField(valid), std::nullopt);
-    const auto cpu = static_cast<std::size_t>(WarningSensor::Cpu);
-    const auto board = static_cast<std::size_t>(WarningSensor::Board);
-    const auto disk = static_cast<std::size_t>(WarningSensor::Disk);
+    const auto proxy = [](OptionForm& f, const char* address, const char* port) {
+        f.useProxy = true;
+        f.proxyAddress = address;
+        f.proxyPort = port;
+    };
     struct Case {
         const char* what;
-        void (*change)(OptionForm&, std::size_t, std::size_t, std::size_t);
+        std::function<void(OptionForm&)> change;
         std::optional<OptionField> expected;
     };
     const Case cases[] = {
-        {"CPU 0", [](OptionForm& f, std::size_t c, std::size_t, std::size_t) { f.thresholds[c] = "0"; },
-         OptionField::CpuThreshold},
-        {"CPU 121", [](OptionForm& f, std::size_t c, std::size_t, std::size_t) { f.thresholds[c] = "121"; },
-         OptionField::CpuThreshold},
-        {"CPU 120", [](OptionForm& f, std::size_t c, std::size_t, std::size_t) { f.thresholds[c] = "120"; },
-         std::nullopt},
-        {"CPU 8x", [](OptionForm& f, std::size_t c, std::size_t, std::size_t) { f.thresholds[c] = "8x"; },
-         OptionField::CpuThreshold},
+        {"CPU 0", [](OptionForm& f) { f.thresholds[kCpu] = "0"; }, OptionField::CpuThreshold},
+        {"CPU 121", [](OptionForm& f) { f.thresholds[kCpu] = "121"; }, OptionField::CpuThreshold},
+        {"CPU 120", [](OptionForm& f) { f.thresholds[kCpu] = "120"; }, std::nullopt},
+        {"CPU 8x", [](OptionForm& f) { f.thresholds[kCpu] = "8x"; }, OptionField::CpuThreshold},
         {"board before disk",
-         [](OptionForm& f, std::size_t, std::size_t b, std::size_t d) {
-             f.thresholds[b] = "";
-             f.thresholds[d] = "500";
+         [](OptionForm& f) {
+             f.thresholds[kBoard] = "";
+             f.thresholds[kDisk] = "500";
          },
          OptionField::BoardThreshold},
         {"warnings off: thresholds unchecked",
-         [](OptionForm& f, std::size_t c, std::size_t, std::size_t) {
+         [](OptionForm& f) {
              f.warn = false;
-             f.thresholds[c] = "abc";
+             f.thresholds[kCpu] = "abc";
          },
          std::nullopt},
-        {"proxy address",
-         [](OptionForm& f, std::size_t, std::size_t, std::size_t) {
-             f.useProxy = true;
-             f.proxyAddress = "proxy.example";
-             f.proxyPort = "8080";
-         },
-         OptionField::ProxyAddress},
-        {"proxy 256",
-         [](OptionForm& f, std::size_t, std::size_t, std::size_t) {
-             f.useProxy = true;
-             f.proxyAddress = "10.0.0.256";
-             f.proxyPort = "8080";
-         },
-         OptionField::ProxyAddress},
-        {"proxy port",
-         [](OptionForm& f, std::size_t, std::size_t, std::size_t) {
-             f.useProxy = true;
-             f.proxyAddress = "10.0.0.1";
-             f.proxyPort = "65536";
-         },
-         OptionField::ProxyPort},
+        {"proxy address", [&](OptionForm& f) { proxy(f, "proxy.example", "8080"); }, OptionField::ProxyAddress},
+        {"proxy 256", [&](OptionForm& f) { proxy(f, "10.0.0.256", "8080"); }, OptionField::ProxyAddress},
+        {"proxy five parts", [&](OptionForm& f) { proxy(f, "10.0.0.1.2", "8080"); }, OptionField::ProxyAddress},
+        {"proxy port", [&](OptionForm& f) { proxy(f, "10.0.0.1", "65536"); }, OptionField::ProxyPort},
+        {"proxy fine", [&](OptionForm& f) { proxy(f, " 10.0.0.1 ", "65535"); }, std::nullopt},
         {"proxy off: fields unchecked",
-         [](OptionForm& f, std::size_t, std::size_t, std::size_t) {
+         [](OptionForm& f) {
              f.proxyAddress = "x";
              f.proxyPort = "0";
          },
          std::nullopt},
-        {"price 0.05 (would load as 0.48)",
-         [](OptionForm& f, std::size_t, std::size_t, std::size_t) { f.price = "0.05"; }, OptionField::Price},
-        {"price 1000", [](OptionForm& f, std::size_t, std::size_t, std::size_t) { f.price = "1000"; }, std::nullopt},
-        {"price 1000.5", [](OptionForm& f, std::size_t, std::size_t, std::size_t) { f.price = "1000.5"; },
-         OptionField::Price},
+        {"price 0.05 (would load as 0.48)", [](OptionForm& f) { f.price = "0.05"; }, OptionField::Price},
+        {"price 1000", [](OptionForm& f) { f.price = "1000"; }, std::nullopt},
+        {"price 1000.5", [](OptionForm& f) { f.price = "1000.5"; }, OptionField::Price},
+        {"price nan", [](OptionForm& f) { f.price = "nan"; }, OptionField::Price},
         {"memory 0",
-         [](OptionForm& f, std::size_t, std::size_t, std::size_t) {
+         [](OptionForm& f) {
              f.autoMemDefrag = true;
              f.memDefragPercent = "0";
          },
          OptionField::MemoryPercent},
         {"memory 99",
-         [](OptionForm& f, std::size_t, std::size_t, std::size_t) {
+         [](OptionForm& f) {
              f.autoMemDefrag = true;
              f.memDefragPercent = "99";
          },
          std::nullopt},
         {"threshold before price",
-         [](OptionForm& f, std::size_t c, std::size_t, std::size_t) {
+         [](OptionForm& f) {
              f.price = "";
-             f.thresholds[c] = "0";
+             f.thresholds[kCpu] = "0";
          },
          OptionField::CpuThreshold},
     };
     for (const Case& c : cases) {
         OptionForm form = valid;
-        c.change(form, cpu, board, disk);
+        c.change(form);
         EXPECT_EQ(FirstInvalidField(form), c.expected) << c.what;
     }
     EXPECT_EQ(TabOf(OptionField::BoardThreshold), OptionTab::Warnings);
@@ -198,6 +185,10 @@ TEST_F(OptionSettingsTest, OkWritesEveryKeyAndKeepsWhatAnUntickedBoxLeavesAlone)
     OptionForm form = FormOf(before, kFallbackPowerSaveState, true, Facts());
     EXPECT_TRUE(form.proxyPassword.empty()) << "the stored password is never shown";
     EXPECT_EQ(form.soundFile, kDefaultSoundText);
+    OptionSettings precise;
+    precise.pricePerKWh = 0.123456789;
+    EXPECT_EQ(FormOf(precise, kFallbackPowerSaveState, true, Facts()).price, "0.123456789")
+        << "a price is shown as it is stored, not rounded";
     form.soundFile.clear();
     form.proxyAddress = "192.168.0.9";  // typed while the box is off: not taken
     form.memDefragPercent = "50";       // likewise
