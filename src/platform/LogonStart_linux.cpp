@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/IniFormat.h"
 
 namespace tessel::platform {
 namespace {
@@ -16,30 +17,6 @@ std::string OneLine(std::string_view text) {
     std::string line;
     for (const char c : text) line += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
     return line;
-}
-
-// The value of "Key=" in the [Desktop Entry] group, trimmed; empty when it is not there.
-std::string EntryValue(const std::string& text, std::string_view key) {
-    bool inEntry = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-        if (line.starts_with('[')) {
-            inEntry = line == "[Desktop Entry]";
-        } else if (inEntry && line.starts_with(key)) {
-            auto rest = line.substr(key.size());
-            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-            if (!rest.starts_with('=')) continue;
-            rest.remove_prefix(1);
-            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-            return std::string(rest);
-        }
-    }
-    return {};
 }
 
 }  // namespace
@@ -100,9 +77,12 @@ bool RegisterLogonStart(const LogonStartEntry& entry, bool asRoot, const Environ
 bool LogonStartRegistered(const std::string& name, const EnvironmentLookup& environment) {
     const auto file = LogonStartFile(name, environment);
     if (file.empty()) return false;
-    const auto text = ReadWholeFile(file, 64 * 1024);
+    auto text = ReadWholeFile(file, 64 * 1024);
     if (!text) return false;
-    return EntryValue(*text, "Hidden") != "true" && EntryValue(*text, "X-GNOME-Autostart-enabled") != "false";
+    const IniDocument entry = IniDocument::Parse(std::move(*text));
+    constexpr std::string_view kGroup = "Desktop Entry";
+    return entry.GetString(kGroup, "Hidden") != "true" &&
+           entry.GetString(kGroup, "X-GNOME-Autostart-enabled") != "false";
 }
 
 bool RemoveLogonStart(const std::string& name, const EnvironmentLookup& environment) {
