@@ -1,31 +1,46 @@
 #pragma once
-// The drop shadow under a borderless window: a translucent window of its own, 5 pixels wider left
-// and right, 3 above and 7 below, that follows its target as it moves, resizes, shows and hides.
-// Where the windowing system cannot draw translucent windows, no shadow is made.
-#include <QPointer>
-#include <QWidget>
+// The drop shadow of a borderless window, drawn inside the window itself: the window becomes
+// translucent and gains a margin of 5 pixels left and right, 3 above and 7 below, in which the
+// skin's shadow picture is painted; the window's background and contents fill the rest, its body.
+// Being part of the window, the shadow moves, hides, minimises and stacks with it under any
+// windowing system (X11 and Wayland alike). Where translucent windows cannot be drawn, the window
+// is left as it was and has no shadow.
+//
+// A window with a shadow draws nothing on itself outside its body: a background set by
+// `autoFillBackground` is taken over and painted on the body only; anything more (a border, a style
+// sheet) belongs on a child widget in its layout.
+#include <QImage>
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+
+class QWidget;
 
 namespace tessel {
 
-class TShadowForm : public QWidget {
+class TShadowForm : public QObject {
     Q_OBJECT
 public:
-    /// The shadow of `target`; it lives as long as the target does.
-    explicit TShadowForm(QWidget* target);
+    /// Gives `window` its shadow and returns it (owned by the window), or nullptr when `translucent`
+    /// is false. Call before the window is first shown: a fixed size grows by the margin, the
+    /// contents margins take it, so layouts and positions within the body stay as they were.
+    static TShadowForm* Attach(QWidget* window, bool translucent = Supported());
 
-    /// The shadow's rectangle for a target rectangle.
-    static QRect ShadowGeometry(const QRect& target);
-    /// False where translucent windows cannot be drawn (no compositing): make no shadow there.
+    /// The margin around the body that the shadow is drawn in.
+    static QMargins Margins();
+    /// The window's body on the screen: its frame less the shadow's margin, if it has a shadow.
+    /// Place and centre windows by their bodies.
+    static QRect BodyOf(const QWidget* window);
+    /// False where translucent windows cannot be drawn (X11 without a compositing manager, offscreen).
     static bool Supported();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Follow();
+    explicit TShadowForm(QWidget* window);
 
-    QPointer<QWidget> m_target;
+    QWidget* m_window;
     QImage m_picture;
 };
 

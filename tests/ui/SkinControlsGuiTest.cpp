@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "support/QtTestApplication.h"
 #include "ui/TKXBaseControl.h"
@@ -144,23 +145,42 @@ TEST_F(SkinControlsGui, TabWithAnEmptySlotDrawsNothingButItsCaption) {
     EXPECT_TRUE(inked) << "the caption is drawn on an empty slot";
 }
 
-TEST_F(SkinControlsGui, ShadowFollowsItsTarget) {
-    EXPECT_EQ(TShadowForm::ShadowGeometry(QRect(100, 50, 800, 570)), QRect(95, 47, 810, 580));
-    QWidget target(nullptr, Qt::FramelessWindowHint);
-    target.setGeometry(100, 50, 300, 200);
-    TShadowForm shadow(&target);
-    target.show();
-    EXPECT_TRUE(shadow.isVisible());
-    EXPECT_EQ(shadow.geometry(), TShadowForm::ShadowGeometry(target.frameGeometry()));
-    target.move(140, 90);
-    target.resize(320, 210);
-    EXPECT_EQ(shadow.geometry(), TShadowForm::ShadowGeometry(target.frameGeometry()));
-    target.hide();
-    EXPECT_FALSE(shadow.isVisible());
-    // The picture is the skin's own: corners fade to nothing.
-    const QImage picture(":/skin/ShadowImage.png");
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+TEST_F(SkinControlsGui, ShadowIsDrawnInTheWindowsOwnMargin) {
+    // Without translucency the window is left exactly as it was.
+    QWidget plain(nullptr, Qt::FramelessWindowHint);
+    plain.setFixedSize(300, 200);
+    EXPECT_EQ(TShadowForm::Attach(&plain, false), nullptr);
+    EXPECT_EQ(plain.size(), QSize(300, 200));
+    EXPECT_EQ(plain.contentsMargins(), QMargins());
+    EXPECT_EQ(TShadowForm::BodyOf(&plain), plain.frameGeometry());
+
+    const QColor background(0x23, 0x43, 0x74);
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setFixedSize(300, 200);
+    window.move(100, 50);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, background);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(&window);
+    layout->addWidget(content);
+    ASSERT_NE(TShadowForm::Attach(&window, true), nullptr);
+    EXPECT_EQ(TShadowForm::Attach(&window, true), nullptr) << "one shadow per window";
+    EXPECT_EQ(window.size(), QSize(310, 210)) << "a fixed size grows by the margin";
+    window.show();
+    EXPECT_EQ(content->geometry(), QRect(5, 3, 300, 200)) << "the body keeps its size";
+    EXPECT_EQ(TShadowForm::BodyOf(&window), QRect(window.frameGeometry().topLeft() + QPoint(5, 3), QSize(300, 200)));
+    EXPECT_EQ(TShadowForm::BodyOf(&window).topLeft(), QPoint(100, 50)) << "the body stays where it was placed";
+
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the shadow's corners fade to nothing";
+    const int underneath = image.pixelColor(155, 207).alpha();
+    EXPECT_GT(underneath, 0) << "a shade below the body";
+    EXPECT_LT(underneath, 255) << "the window's own fill must not cover the margin";
+    EXPECT_EQ(image.pixelColor(155, 100), background) << "the body keeps the window's background";
+    EXPECT_EQ(image.pixelColor(5, 3), background);
 }
 
 void SendMouse(QWidget& widget, QEvent::Type type, QPoint point) {

@@ -115,7 +115,7 @@ QBoxLayout* TFormMain::BuildChrome() {
     auto* status = new QLabel(QString::fromStdString(m_session.State().versionStatusText), this);
     status->setStyleSheet("color: #cfd8e6; padding: 3px 10px;");
     layout->addWidget(status);
-    if (TShadowForm::Supported()) new TShadowForm(this);
+    TShadowForm::Attach(this);
     return tabs;
 }
 

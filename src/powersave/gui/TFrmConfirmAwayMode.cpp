@@ -33,7 +33,7 @@ TFrmConfirmAwayMode::TFrmConfirmAwayMode(std::string_view kind, SettingsContext 
     setFixedWidth(460);
     setObjectName("TFrmConfirmAwayMode");
     setStyleSheet(
-        "#TFrmConfirmAwayMode { background: #F4F8FC; border: 1px solid #2F6DB5; }"
+        "#pnlBody { background: #F4F8FC; border: 1px solid #2F6DB5; }"
         "#pnlCaption { background: #234374; }"
         "#pnlCaption QLabel, #pnlCaption QPushButton { color: white; }");
 
@@ -103,14 +103,21 @@ TFrmConfirmAwayMode::TFrmConfirmAwayMode(std::string_view kind, SettingsContext 
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
 
-    auto* layout = new QVBoxLayout(this);
+    // The body carries the frame and background, so the shadow's margin around it stays clear.
+    auto* panel = new QWidget(this);
+    panel->setObjectName("pnlBody");
+    panel->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     layout->addWidget(caption);
     layout->addLayout(body);
     layout->addLayout(buttons);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(panel);
 
-    if (TShadowForm::Supported()) new TShadowForm(this);
+    TShadowForm::Attach(this);
 }
 
 bool TFrmConfirmAwayMode::Execute(std::string_view kind, const SettingsContext& settings, QWidget* parent,
@@ -130,8 +137,10 @@ void TFrmConfirmAwayMode::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     adjustSize();
     if (QWidget* owner = parentWidget()) {
-        const QRect area = owner->window()->frameGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        // Body over body: the shadows' margins take no part in the centring.
+        const QRect area = TShadowForm::BodyOf(owner->window());
+        const QRect self = TShadowForm::BodyOf(this);
+        move(area.center() - (self.center() - frameGeometry().topLeft()));
     }
 }
 
