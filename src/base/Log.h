@@ -5,6 +5,10 @@
 /// "all". Categories are short lower-case words, one per subsystem ("link", "pipe", "records",
 /// "messages", "settings", "platform", ...). A line reads
 /// `tessel[category] HH:MM:SS.mmm process/thread text` (UTC). Secrets are never passed to the log.
+///
+/// Warnings are written whatever the selection: events where data was refused, dropped or made
+/// anew (a message over its size limit, a shared block another process shrank, a value that could
+/// not be saved). Each such event writes one line, never one per byte or per retry.
 #include <functional>
 #include <sstream>
 #include <string>
@@ -37,4 +41,12 @@ void SetSink(std::function<void(std::string_view line)> sink);
             tesselTraceLine_ << stream_expression;                  \
             ::tessel::log::Write(category, tesselTraceLine_.str()); \
         }                                                           \
+    } while (false)
+
+/// Writes one warning line, whatever TESSEL_DEBUG selects: TESSEL_WARN("link", "dropped " << n);
+#define TESSEL_WARN(category, stream_expression)               \
+    do {                                                       \
+        std::ostringstream tesselWarnLine_;                    \
+        tesselWarnLine_ << stream_expression;                  \
+        ::tessel::log::Write(category, tesselWarnLine_.str()); \
     } while (false)

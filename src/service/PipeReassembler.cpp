@@ -46,7 +46,7 @@ PipeReassembler::Outcome PipeReassembler::Received(std::size_t size) {
         return Outcome::Piece;
     }
     if (size > m_maxMessage - m_open.Size()) {
-        TESSEL_TRACE("pipe", "dropping a message longer than " << m_maxMessage << " bytes");
+        TESSEL_WARN("pipe", "a message longer than " << m_maxMessage << " bytes is refused and dropped");
         m_isOpen = false;
         m_dropping = true;
         m_open.SetSize(0);

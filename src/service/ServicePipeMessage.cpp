@@ -85,7 +85,8 @@ std::vector<std::uint8_t> EncodeServiceRecord(std::int32_t type, std::span<const
 
 std::optional<ServiceRecord> DecodeServiceRecord(std::span<const std::uint8_t> message) {
     // A message that ends inside the type holds no record either.
-    if (message.size() < kPipeHeaderSize + 4 || !CheckedHeader(message)) return std::nullopt;
+    if (message.size() < kPipeHeaderSize + 4 || message.size() > kMaxServiceRecordMessage || !CheckedHeader(message))
+        return std::nullopt;
     ServiceRecord record;
     record.type = static_cast<std::int32_t>(*ReadLe32(message, kPipeHeaderSize));
     record.payload = message.subspan(kPipeHeaderSize + 4);

@@ -28,6 +28,11 @@ static_assert(sizeof(PipeMessageHeader) == 10 && std::is_standard_layout_v<PipeM
 
 inline constexpr std::size_t kPipeHeaderSize = sizeof(PipeMessageHeader);
 
+/// The longest record message the program accepts. Every record is one fixed layout (the largest,
+/// a disk table, is about 7 KiB) or a list of items of at most 1.7 KiB, so a megabyte holds any
+/// machine's list many times over; anything longer is refused, whether it comes whole or in pieces.
+inline constexpr std::size_t kMaxServiceRecordMessage = std::size_t{1024} * 1024;
+
 /// The record type of the service's challenge; its payload is a scrambled decimal number that the
 /// program sends back as a request code.
 inline constexpr std::int32_t kChallengeRecordType = 251;
@@ -67,7 +72,8 @@ std::optional<ServiceRequest> DecodeServiceRequest(std::span<const std::uint8_t>
 /// A record of the service (its length field counts the type and the payload).
 std::vector<std::uint8_t> EncodeServiceRecord(std::int32_t type, std::span<const std::uint8_t> payload);
 /// The program's reading of a record: nothing for a message too short to hold the header and the
-/// type, a wrong magic or a wrong checksum (such messages are dropped and the pipe kept).
+/// type, longer than kMaxServiceRecordMessage, with a wrong magic or a wrong checksum (such messages
+/// are dropped and the pipe kept).
 std::optional<ServiceRecord> DecodeServiceRecord(std::span<const std::uint8_t> message);
 
 /// The payload of a challenge record that asks for `answer`.

@@ -35,6 +35,7 @@ TCoreControlThread::TCoreControlThread(Context context) : m_context(std::move(co
     m_hiddenWindow = m_context.directory->CreateWindow(
         "TCoreControlThread", "", [this](platform::WindowMessage& message) { return HandleWindowMessage(message); });
     m_pipe.SetPipeName(kServicePipeName);
+    m_pipe.SetMaxMessage(kMaxServiceRecordMessage);
     m_pipe.SetOnPipeMessage([this](TPipeClient&, TPipeHandle, TFastMemStream& stream) { OnServiceMessage(stream); });
     m_pipe.SetOnPipeDisconnect([this](TPipeClient&, TPipeHandle) { OnPipeDisconnect(); });
 }

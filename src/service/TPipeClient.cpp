@@ -141,6 +141,7 @@ bool TPipeClient::Connect(std::uint32_t waitTime, bool start) {
     context.queue = &m_queue;
     context.reportSent = &m_reportSent;
     context.flushWaiters = &m_flushWaiters;
+    context.maxMessage = m_maxMessage.load();
     auto worker = std::make_shared<TPipeThread>(pipe, context);
     TPipeThread* const raw = worker.get();
     // The end notification is the last thing the worker does with the client; the client outlives

@@ -28,11 +28,11 @@
 #include "platform/MessageLoop.h"
 #include "platform/Pipe.h"
 #include "service/TFastMemStream.h"
+#include "service/TPipeThread.h"
 #include "service/TWriteQueue.h"
 
 namespace tessel {
 
-class TPipeThread;
 class TPipeClient;
 
 /// Where an error event comes from; a client reports pcWorker.
@@ -68,6 +68,11 @@ public:
     /// Bytes (28 more per queued pipe message) the write queue may hold before a writer waits for it
     /// to drain; 0: writers never wait.
     void SetMemoryThrottle(std::uint32_t bytes) { m_memoryThrottle = bytes; }
+    /// The longest message the server may send, its pieces put together; a longer one is dropped
+    /// whole with one log line and the pipe goes on. Taken when the worker starts; until set,
+    /// kDefaultPipeMessageLimit.
+    std::size_t MaxMessage() const { return m_maxMessage.load(); }
+    void SetMaxMessage(std::size_t bytes) { m_maxMessage = bytes; }
     const std::string& PipeName() const { return m_pipeName; }
     void SetPipeName(std::string_view name);
     const std::string& ServerName() const { return m_serverName; }
@@ -140,6 +145,7 @@ private:
     std::atomic<bool> m_destroying{false};
     bool m_messageReceived = false;
     std::atomic<std::uint32_t> m_memoryThrottle{kDefaultMemoryThrottle};
+    std::atomic<std::size_t> m_maxMessage{kDefaultPipeMessageLimit};
     std::string m_pipeName = "PipeServer";
     std::string m_serverName;
     TWriteQueue m_queue;

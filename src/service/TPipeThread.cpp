@@ -22,7 +22,7 @@ constexpr std::size_t kMaxWriteBatchBytes = std::size_t{128} * 1024;
 }  // namespace
 
 TPipeThread::TPipeThread(std::shared_ptr<platform::PipeConnection> pipe, Context context)
-    : m_pipe(std::move(pipe)), m_context(context) {}
+    : m_pipe(std::move(pipe)), m_context(context), m_reassembler(context.maxMessage) {}
 
 TPipeThread::~TPipeThread() {
     if (m_thread.joinable()) m_thread.join();

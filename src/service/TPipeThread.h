@@ -39,6 +39,10 @@ inline constexpr std::uint32_t kPipeReceivedMessage = 0x468;    ///< lParam: the
 inline constexpr std::uint32_t kPipeDisconnectMessage = 0x52C;  ///< posted: run the deferred Disconnect
 inline constexpr std::uint32_t kPipeFlushWakeMessage = 0x52D;   ///< posted: the queue drained for a flush
 
+/// The longest message a client takes from its server unless told otherwise: the server's own
+/// limit for what it receives.
+inline constexpr std::size_t kDefaultPipeMessageLimit = std::size_t{64} * 1024 * 1024;
+
 class TPipeThread {
 public:
     /// What the worker uses of its client; everything outlives the worker.
@@ -46,8 +50,9 @@ public:
         platform::MessageLoop* loop = nullptr;
         platform::WindowHandle window = 0;  // the notification window
         TWriteQueue* queue = nullptr;
-        const std::atomic<bool>* reportSent = nullptr;   // OnPipeSent is assigned
-        const std::atomic<int>* flushWaiters = nullptr;  // flushes pumping on the creating thread
+        const std::atomic<bool>* reportSent = nullptr;      // OnPipeSent is assigned
+        const std::atomic<int>* flushWaiters = nullptr;     // flushes pumping on the creating thread
+        std::size_t maxMessage = kDefaultPipeMessageLimit;  // a longer multi-part message is dropped whole
     };
 
     TPipeThread(std::shared_ptr<platform::PipeConnection> pipe, Context context);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Log.h"
 #include "platform/IpcPeerProcess.h"
 #include "platform/MessageLoop.h"
 #include "platform/Pipe.h"
@@ -147,6 +148,30 @@ TEST_F(PipeTransport, MessagesOfAnySizeCrossWholeBothWays) {
     ASSERT_TRUE(PumpUntil([&] { return sentBytes == 10 * 1024 * 1024 + 65534 + 16 + 65535 + 3 * 2 * 16; }));
     EXPECT_EQ(m_errors, 0);
     EXPECT_EQ(m_disconnects, 0);
+}
+
+// A server that sends a message without end (a start marker, then pieces) must not make the
+// client hold it: past its limit the message is dropped whole, once logged, and the pipe goes on.
+TEST_F(PipeTransport, AMessageOverTheLimitIsDroppedWholeAndThePipeGoesOn) {
+    std::vector<std::string> warnings;
+    log::SetSink([&](std::string_view line) {
+        if (line.find("refused") != std::string_view::npos) warnings.emplace_back(line);
+    });
+    const ServerThread server(kPipe, Echo);
+    ASSERT_TRUE(server.Listening());
+    m_client.SetMaxMessage(std::size_t{1024} * 1024);
+    ASSERT_TRUE(m_client.Connect(5000));
+
+    const std::vector<Bytes> sent = {Pattern(std::size_t{1024} * 1024 + 1, 1), Pattern(std::size_t{1024} * 1024, 2),
+                                     Pattern(100, 3)};
+    for (const Bytes& message : sent) ASSERT_TRUE(m_client.Write(message));
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.size() >= 2; }));
+    log::SetSink({});
+    ASSERT_EQ(m_messages.size(), 2u) << "the message one byte over the limit is dropped";
+    EXPECT_TRUE(m_messages[0] == sent[1]) << "a message of exactly the limit passes";
+    EXPECT_TRUE(m_messages[1] == sent[2]);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(m_errors, 0);
 }
 
 TEST_F(PipeTransport, DataThatReadsAsAMarkerCrossesAsData) {

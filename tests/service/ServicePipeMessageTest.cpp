@@ -122,8 +122,11 @@ TEST(ServicePipeMessage, TheProgramDropsBrokenRecords) {
         WithHeader(4, Bytes{1, 0, 0}),
         wrongMagic,
         wrongChecksum,
+        EncodeServiceRecord(17, Bytes(kMaxServiceRecordMessage - kPipeHeaderSize - 4 + 1, 0)),  // one byte too long
     };
     ASSERT_TRUE(DecodeServiceRecord(good));
+    ASSERT_TRUE(DecodeServiceRecord(EncodeServiceRecord(17, Bytes(kMaxServiceRecordMessage - kPipeHeaderSize - 4, 0))))
+        << "the longest record allowed";
     for (const auto& message : cases) EXPECT_FALSE(DecodeServiceRecord(message)) << message.size() << " bytes";
 }
 
