@@ -104,8 +104,43 @@ void TGlobalData::ResetSensorFields() {
     for (const std::size_t offset : kSensorFields) m_view.SetInt(offset, -1);
 }
 
+bool TGlobalData::Usable() const {
+    if (!m_mapping) return !m_view.Bytes().empty();
+    // While a block is made again it is filled again; another shrink meanwhile waits for the next access.
+    if (!m_remapping && m_mapping->Check() != platform::FileMapping::State::Intact) {
+        m_remapping = true;
+        Remap();
+        m_remapping = false;
+    }
+    return m_mapping != nullptr;
+}
+
+void TGlobalData::Remap() const {
+    const bool shrunk = m_mapping->Check() == platform::FileMapping::State::Shrunk;
+    TESSEL_WARN("monitor", "the shared monitor block was " << (shrunk ? "shrunk" : "replaced")
+                                                           << " by another process; it is mapped again");
+    // The new mapping is made while the old one is still held, so a shrunk file (still ours) is
+    // grown back in place instead of being removed and made anew.
+    auto [mapping, result] = platform::FileMapping::Create(L::kName, L::kSize);
+    m_mapping = std::move(mapping);
+    m_view = GlobalDataView(m_mapping ? m_mapping->View().first(L::kSize) : std::span<std::uint8_t>());
+    if (!m_mapping) {
+        TESSEL_WARN("monitor", "the shared monitor block cannot be mapped again; its writers stay silent");
+        return;
+    }
+    if (m_initialized) {
+        // The owner's fields come back; the values follow with the next writes.
+        auto* self = const_cast<TGlobalData*>(this);
+        self->InitSharedBlock(m_mainWindow, m_icon, m_thresholds);
+    }
+}
+
 void TGlobalData::InitSharedBlock(std::int32_t mainWindow, std::int32_t icon,
                                   const std::array<std::int32_t, L::kThresholdCount>& thresholds) {
+    m_mainWindow = mainWindow;
+    m_icon = icon;
+    m_thresholds = thresholds;
+    if (!Usable()) return;
     m_view.SetInt(L::kMainWindow, mainWindow);
     ResetSensorFields();
     m_view.SetInt(L::kReserved199000, -1);
@@ -123,6 +158,7 @@ void TGlobalData::InitSharedBlock(std::int32_t mainWindow, std::int32_t icon,
 }
 
 void TGlobalData::ReleaseSharedBlock() {
+    if (!Usable()) return;
     m_view.SetInt(L::kMainWindow, 0);
     ResetSensorFields();
     m_view.SetByte(L::kTaskbarSensorKind, 0);
@@ -130,10 +166,13 @@ void TGlobalData::ReleaseSharedBlock() {
 }
 
 void TGlobalData::SetThresholds(const std::array<std::int32_t, L::kThresholdCount>& thresholds) {
+    m_thresholds = thresholds;
+    if (!Usable()) return;
     for (std::size_t i = 0; i < thresholds.size(); ++i) m_view.SetInt(L::kThresholds + 4 * i, thresholds[i]);
 }
 
 void TGlobalData::PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate update) {
+    if (!Usable()) return;
     if (update == SensorUpdate::Sample) {
         for (const SensorDescriptor& sensor : SensorDescriptors()) {
             if (sensor.blockOffset) m_view.SetInt(*sensor.blockOffset, snapshot.RawValue(sensor));
@@ -145,38 +184,46 @@ void TGlobalData::PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate u
 }
 
 void TGlobalData::SetBatteryLevel(std::int32_t percent) {
+    if (!Usable()) return;
     m_view.SetInt(L::kBatteryLevel, percent);
 }
 
 void TGlobalData::SetTrayText(std::string_view utf8) {
+    if (!Usable()) return;
     m_view.SetText(L::kTrayText, utf8);
 }
 
 void TGlobalData::SetBatteryTexts(std::string_view powerState, std::string_view chargingTime,
                                   std::string_view remainingTime) {
+    if (!Usable()) return;
     m_view.SetText(L::kBatteryPowerState, powerState);
     m_view.SetText(L::kBatteryChargingTime, chargingTime);
     m_view.SetText(L::kBatteryRemainingTime, remainingTime);
 }
 
 void TGlobalData::SetTaskbarSensorKind(int kind) {
+    if (!Usable()) return;
     m_view.SetByte(L::kTaskbarSensorKind, static_cast<std::uint8_t>(kind >= 0 && kind <= 8 ? kind : 0));
 }
 
 void TGlobalData::SetMinimizedToTray(bool minimized) {
+    if (!Usable()) return;
     m_view.SetByte(L::kMinimizedToTray, minimized ? 1 : 0);
 }
 
 void TGlobalData::SetDataReady() {
+    if (!Usable()) return;
     m_view.SetByte(L::kDataReady, 1);
 }
 
 void TGlobalData::SetEnergySaved(double kilowattHours, double yuan) {
+    if (!Usable()) return;
     m_view.SetDouble(L::kEnergySaved, kilowattHours);
     m_view.SetDouble(L::kMoneySaved, yuan);
 }
 
 void TGlobalData::ShowBalloonOnBand(std::int32_t icon, std::string_view title, std::string_view text) {
+    if (!Usable()) return;
     m_view.SetInt(L::kBalloonIcon, icon);
     m_view.SetText(L::kBalloonTitle, title);
     m_view.SetText(L::kBalloonText, text);
@@ -186,30 +233,37 @@ void TGlobalData::ShowBalloonOnBand(std::int32_t icon, std::string_view title, s
 }
 
 std::int32_t TGlobalData::BandWindow() const {
+    if (!Usable()) return 0;
     return m_view.Int(L::kBandWindow);
 }
 
 std::int32_t TGlobalData::MonitorWindow() const {
+    if (!Usable()) return 0;
     return m_view.Int(L::kMonitorWindow);
 }
 
 bool TGlobalData::BandShown() const {
+    if (!Usable()) return false;
     return m_view.Byte(L::kBandShown) != 0;
 }
 
 void TGlobalData::SetBandShown(bool shown) {
+    if (!Usable()) return;
     m_view.SetByte(L::kBandShown, shown ? 1 : 0);
 }
 
 bool TGlobalData::MonitorShown() const {
+    if (!Usable()) return false;
     return m_view.Byte(L::kMonitorShown) != 0;
 }
 
 bool TGlobalData::MonitorTopmost() const {
+    if (!Usable()) return false;
     return m_view.Byte(L::kMonitorTopmost) != 0;
 }
 
 int TGlobalData::TaskbarSensorKind() const {
+    if (!Usable()) return 0;
     const int kind = m_view.Byte(L::kTaskbarSensorKind);
     return kind <= 8 ? kind : 0;
 }

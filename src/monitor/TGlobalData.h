@@ -137,17 +137,32 @@ public:
     /// Asks the floating monitor to redraw (after values were written).
     void NotifyMonitor();
 
-    GlobalDataView& View() { return m_view; }
+    /// The block's fields, checked as every writer checks them first (an empty view without a block).
+    GlobalDataView& View() {
+        if (!Usable()) m_view = GlobalDataView({});
+        return m_view;
+    }
 
 private:
     TGlobalData(std::unique_ptr<platform::FileMapping> mapping, bool openedExisting, Poster poster);
     void ResetSensorFields();
+    // True when the view may be touched. Another process may shrink or replace the block's file at
+    // any time: the file is checked first, and a shrunk or replaced block is mapped again (and
+    // filled again as InitSharedBlock left it). Without a block, every access is skipped.
+    bool Usable() const;
+    void Remap() const;
 
-    std::unique_ptr<platform::FileMapping> m_mapping;
-    GlobalDataView m_view;
+    // Mapped again by readers too, hence mutable; every access happens on one thread.
+    mutable std::unique_ptr<platform::FileMapping> m_mapping;
+    mutable GlobalDataView m_view;
     Poster m_poster;
     bool m_openedExisting = false;
     bool m_initialized = false;
+    mutable bool m_remapping = false;
+    // What InitSharedBlock wrote, for a block that has to be made again.
+    std::int32_t m_mainWindow = 0;
+    std::int32_t m_icon = 0;
+    std::array<std::int32_t, GlobalDataLayout::kThresholdCount> m_thresholds{};
 };
 
 }  // namespace tessel

@@ -48,6 +48,12 @@ public:
     FileMapping(const FileMapping&) = delete;
     FileMapping& operator=(const FileMapping&) = delete;
 
+    /// What became of the file behind the view. Another process of the user may shrink the file
+    /// (touching a page of the view past the file's end raises SIGBUS) or put another file under
+    /// the name; ask before using the view after others had a chance to do either.
+    enum class State { Intact, Shrunk, Replaced };
+    State Check() const;
+
     /// The mapped bytes; page-aligned, so the start suits any atomic type.
     std::span<std::uint8_t> View() const { return {m_view, m_size}; }
     std::size_t Size() const { return m_size; }

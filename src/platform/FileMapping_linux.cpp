@@ -153,6 +153,16 @@ std::unique_ptr<FileMapping> FileMapping::OpenAt(const std::filesystem::path& pa
     return Map(std::move(file), size, path);
 }
 
+FileMapping::State FileMapping::Check() const {
+    struct stat own {};
+    struct stat current {};
+    if (::fstat(m_file.Get(), &own) != 0) return State::Replaced;
+    if (::lstat(m_path.c_str(), &current) != 0 || own.st_dev != current.st_dev || own.st_ino != current.st_ino) {
+        return State::Replaced;
+    }
+    return static_cast<std::uint64_t>(own.st_size) < m_size ? State::Shrunk : State::Intact;
+}
+
 FileMapping::~FileMapping() {
     ::munmap(m_view, m_size);
     const FolderLock lock(m_path.parent_path());

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/TextCodec.h"
 #include "monitor/TGlobalData.h"
+#include "platform/RuntimeRoot.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
@@ -191,6 +194,52 @@ TEST(SharedBlockMapping, CreatesTheBlockWhenNoCompanionRuns) {
     block->InitSharedBlock(9, 1, {1, 2, 3, 4, 0});
     block->SetDataReady();
     EXPECT_EQ(reader->View()[L::kDataReady], 1);
+}
+
+// Another process of the user may shrink, replace or remove the block's file while the program
+// writes to it; touching the old view past the file's end would end the program with SIGBUS.
+TEST(SharedBlockMapping, SurvivesABlockThatAnotherProcessShrinksReplacesOrRemoves) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> attack;
+    };
+    const Case cases[] = {
+        {"shrunk to nothing", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 0); }},
+        {"shrunk to a page", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 4096); }},
+        {"replaced by a small file",
+         [](const std::filesystem::path& path) {
+             std::filesystem::remove(path);
+             test::WriteFile(path, "short");
+         }},
+        {"removed", [](const std::filesystem::path& path) { std::filesystem::remove(path); }},
+    };
+    for (const Case& attack : cases) {
+        SCOPED_TRACE(attack.name);
+        test::ScopedRuntimeRoot root;
+        const auto path = platform::RuntimeObjectPath("shm", L::kName);
+        ASSERT_TRUE(path);
+        auto block = TGlobalData::MapSharedBlock({});
+        ASSERT_TRUE(block);
+        block->InitSharedBlock(0x777, 1, {80, 85, 55, 75, 0});
+
+        attack.attack(*path);
+        block->PublishSnapshot(LoadsOf(33, 44), SensorUpdate::Load);
+        block->SetTrayText("CPU温度 50℃");
+        block->SetDataReady();
+        EXPECT_EQ(block->BandWindow(), 0);
+
+        // The block is whole again under its name, with the owner's fields and the new values.
+        ASSERT_EQ(std::filesystem::file_size(*path), L::kSize);
+        auto reader = platform::FileMapping::Open(L::kName, L::kSize);
+        ASSERT_TRUE(reader);
+        GlobalDataView fields(reader->View());
+        EXPECT_EQ(fields.Int(L::kMainWindow), 0x777);
+        EXPECT_EQ(fields.Int(L::kThresholds), 80);
+        EXPECT_EQ(fields.Int(L::kCpuUsage), 33);
+        EXPECT_EQ(fields.Int(L::kMemoryLoad), 44);
+        EXPECT_EQ(fields.Text(L::kTrayText), "CPU温度 50℃");
+        EXPECT_EQ(fields.Byte(L::kDataReady), 1);
+    }
 }
 
 }  // namespace
