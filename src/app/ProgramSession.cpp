@@ -289,21 +289,28 @@ void ProgramSession::ReadWindowSettings() {
 
 bool ProgramSession::WriteSettings(bool driverFolders) {
     SettingsStore settings(m_setup.settings);
-    // One rewrite of the file: a failed write leaves the rest unwritten.
-    bool written = true;
-    settings.WriteGroup([&] {
-        if (m_block) {
-            written = settings.WriteBool(SettingId::ShowBand, m_windowSettings.showBand) &&
-                      settings.WriteBool(SettingId::ShowMonitor, m_windowSettings.showMonitor);
-        }
-        if (written && driverFolders) {
-            written = settings.WriteString(SettingId::SavePath, settings.ReadString(SettingId::SavePath)) &&
-                      settings.WriteString(SettingId::BackupPath, settings.ReadString(SettingId::BackupPath));
-        }
-    });
+    // One rewrite of the file. The values do not depend on each other: one that cannot be written
+    // back (a folder whose stored bytes are not valid text) stays as the file has it, and the
+    // others are written all the same.
+    std::vector<std::string> skipped;
+    bool written = settings.WriteEach(
+        [&] {
+            if (m_block) {
+                settings.WriteBool(SettingId::ShowBand, m_windowSettings.showBand);
+                settings.WriteBool(SettingId::ShowMonitor, m_windowSettings.showMonitor);
+            }
+            if (driverFolders) {
+                settings.WriteString(SettingId::SavePath, settings.ReadString(SettingId::SavePath));
+                settings.WriteString(SettingId::BackupPath, settings.ReadString(SettingId::BackupPath));
+            }
+        },
+        skipped);
+    for (const std::string& value : skipped) {
+        TESSEL_WARN("settings", value << " cannot be written back; the file keeps what it had");
+    }
     // The power-save values (the total saved, the scheme, whether it runs) as their own group.
-    if (written && m_block && m_powerSave) written = m_powerSave->SaveSettings();
-    return written;
+    if (m_block && m_powerSave) written = m_powerSave->SaveSettings() && written;
+    return written && skipped.empty();
 }
 
 void ProgramSession::EndSession() {

@@ -93,7 +93,7 @@ bool SettingsFile::WriteValue(std::string_view section, std::string_view key, st
     if (!fileSection || !fileKey || !fileValue || fileValue->size() > platform::kProfileStringLimit ||
         !probe.SetValue(*fileSection, *fileKey, stored)) {
         TESSEL_TRACE("settings", "refused [" << section << "] " << key << ": the value would not read back");
-        return Submit(std::nullopt);
+        return Refuse(section, key);
     }
     return Submit(Edit{std::move(*fileSection), std::move(*fileKey), std::move(stored)});
 }
@@ -122,19 +122,47 @@ bool SettingsFile::DeleteKey(std::string_view section, std::string_view key) {
     TESSEL_TRACE("settings", "delete [" << section << "] " << key);
     auto fileSection = EncodeSettingText(section);
     auto fileKey = EncodeSettingText(key);
-    if (!fileSection || !fileKey) return Submit(std::nullopt);
+    if (!fileSection || !fileKey) return Refuse(section, key);
     return Submit(Edit{std::move(*fileSection), std::move(*fileKey), std::nullopt});
 }
 
 bool SettingsFile::EraseSection(std::string_view section) {
     TESSEL_TRACE("settings", "delete [" << section << "]");
     auto fileSection = EncodeSettingText(section);
-    if (!fileSection) return Submit(std::nullopt);
+    if (!fileSection) return Refuse(section, {});
     return Submit(Edit{std::move(*fileSection), std::nullopt, std::nullopt});
 }
 
 bool SettingsFile::RefuseWrite(std::string_view section, std::string_view key) {
     TESSEL_TRACE("settings", "refused [" << section << "] " << key);
+    return Refuse(section, key);
+}
+
+bool SettingsFile::WriteEach(const std::function<void()>& writes, std::vector<std::string>& skipped) {
+    if (m_groupDepth > 0) {
+        // Inside a group the group's own rule holds.
+        writes();
+        return !m_groupRefused;
+    }
+    m_groupLenient = true;
+    m_groupSkipped.clear();
+    bool written = false;
+    try {
+        written = WriteGroup(writes);
+    } catch (...) {
+        m_groupLenient = false;
+        throw;
+    }
+    m_groupLenient = false;
+    skipped = std::exchange(m_groupSkipped, {});
+    return written;
+}
+
+bool SettingsFile::Refuse(std::string_view section, std::string_view key) {
+    if (m_groupDepth > 0 && m_groupLenient) {
+        m_groupSkipped.push_back("[" + std::string(section) + "] " + std::string(key));
+        return false;
+    }
     return Submit(std::nullopt);
 }
 

@@ -68,6 +68,12 @@ public:
     /// outermost one writes.
     bool WriteGroup(const std::function<void()>& writes);
 
+    /// Runs `writes` as one rewrite like WriteGroup, for values that do not depend on each other: a
+    /// write that is refused is left out (the file keeps what it had there), the others are still
+    /// written, and `skipped` names each one left out as "[section] key". True when the accepted
+    /// writes reached the file. Inside a group it is that group's part.
+    bool WriteEach(const std::function<void()>& writes, std::vector<std::string>& skipped);
+
 private:
     /// One change in the file's own bytes: a value, a deleted key (no value) or a deleted section
     /// (no key).
@@ -78,11 +84,15 @@ private:
     };
 
     bool Submit(std::optional<Edit> edit);
+    // A write that cannot be made: left out of a WriteEach, otherwise refused as Submit refuses.
+    bool Refuse(std::string_view section, std::string_view key);
     bool Commit(const std::vector<Edit>& edits) const;
 
     std::filesystem::path m_path;
     int m_groupDepth = 0;
     bool m_groupRefused = false;
+    bool m_groupLenient = false;
+    std::vector<std::string> m_groupSkipped;
     std::vector<Edit> m_pending;
 };
 

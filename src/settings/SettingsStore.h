@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/SystemFolders.h"
 #include "settings/SettingCipher.h"
@@ -98,6 +99,10 @@ public:
 
     /// See SettingsFile::WriteGroup.
     bool WriteGroup(const std::function<void()>& writes) { return m_file.WriteGroup(writes); }
+    /// See SettingsFile::WriteEach.
+    bool WriteEach(const std::function<void()>& writes, std::vector<std::string>& skipped) {
+        return m_file.WriteEach(writes, skipped);
+    }
 
 private:
     std::string ReadSecret(const SettingDefinition& definition);

@@ -2,6 +2,7 @@
 // it, the settings it writes at exit or at the session end, and the order it shuts down in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "app/gui/PageHost.h"
 #include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
+#include "base/Log.h"
 #include "core/GlobalState.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
@@ -156,6 +158,32 @@ TEST_F(TFormMainGui, SettingsAreWrittenAtExitButNotAgainAfterTheSessionEnded) {
         form.close();
     }
     EXPECT_TRUE(Settings().ReadBool(SettingId::ShowBand));
+}
+
+// A folder whose stored bytes are not valid text cannot be written back at exit: it alone is left
+// as it is, and every other value, the power-save group after it included, is still saved.
+TEST_F(TFormMainGui, AValueThatCannotBeWrittenBackDoesNotStopTheOthers) {
+    const std::string badFolder = "SavePath=/data/\x81\x30\x81";
+    test::WriteFile(m_dir / "Kestrix.set", "[Driver]\r\n" + badFolder + "\r\n");
+    std::vector<std::string> warnings;
+    log::SetSink([&](std::string_view line) { warnings.emplace_back(line); });
+    {
+        QtMessagePump pump;
+        platform::WindowDirectory directory(pump.Loop());
+        auto session = Session(directory);
+        TFormMain form(*session, std::nullopt);
+        form.Settings().showBand = true;
+        form.PowerSaving().Status().Update([](PowerSaveValues& values) { values.totalSaved = 2.5; });
+        form.close();
+    }
+    log::SetSink({});
+    EXPECT_TRUE(Settings().ReadBool(SettingId::ShowBand));
+    EXPECT_DOUBLE_EQ(Settings().ReadFloat(SettingId::TotalSavePower), 2.5);
+    EXPECT_NE(test::ReadFile(m_dir / "Kestrix.set").find(badFolder), std::string::npos);
+    const auto logged = std::count_if(warnings.begin(), warnings.end(), [](const std::string& line) {
+        return line.find("[Driver] SavePath cannot be written back") != std::string::npos;
+    });
+    EXPECT_EQ(logged, 1);
 }
 
 TEST_F(TFormMainGui, SensorSamplesReachTheBlockAtTheirOffsets) {

@@ -179,5 +179,31 @@ TEST_F(SettingsFileTest, AGroupIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(m_file.ReadInteger("Sensor", "CPUWarnning", 0), 93);
 }
 
+TEST_F(SettingsFileTest, WriteEachLeavesOutOnlyTheValuesThatCannotBeWritten) {
+    ASSERT_TRUE(m_file.WriteString("Driver", "SavePath", "/old"));
+    std::vector<std::string> skipped;
+    EXPECT_TRUE(m_file.WriteEach(
+        [&] {
+            EXPECT_TRUE(m_file.WriteInteger("Sensor", "CPUWarnning", 90));
+            EXPECT_FALSE(m_file.WriteString("Driver", "SavePath", "bad\nvalue"));
+            EXPECT_TRUE(m_file.WriteInteger("Sensor", "GPUWarnning", 95)) << "writes after a refusal go on";
+            EXPECT_FALSE(m_file.ReadValue("Sensor", "CPUWarnning")) << "written before the end";
+        },
+        skipped));
+    EXPECT_EQ(skipped, std::vector<std::string>{"[Driver] SavePath"});
+    EXPECT_EQ(m_file.ReadInteger("Sensor", "CPUWarnning", 0), 90);
+    EXPECT_EQ(m_file.ReadInteger("Sensor", "GPUWarnning", 0), 95);
+    EXPECT_EQ(m_file.ReadString("Driver", "SavePath", ""), "/old") << "the file keeps what it had";
+
+    // Afterwards, groups are whole-or-nothing again, and a WriteEach inside one follows that rule.
+    EXPECT_FALSE(m_file.WriteGroup([&] {
+        m_file.WriteInteger("Sensor", "CPUWarnning", 91);
+        std::vector<std::string> inner;
+        EXPECT_FALSE(m_file.WriteEach([&] { m_file.WriteString("Driver", "SavePath", "bad\nvalue"); }, inner));
+    }));
+    EXPECT_EQ(m_file.ReadInteger("Sensor", "CPUWarnning", 0), 90);
+    EXPECT_FALSE(m_file.WriteGroup([&] { m_file.WriteString("Driver", "SavePath", "bad\nvalue"); }));
+}
+
 }  // namespace
 }  // namespace tessel
