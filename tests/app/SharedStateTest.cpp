@@ -5,7 +5,7 @@
 
 #include "app/FileHelpers.h"
 #include "app/FontHelpers.h"
-#include "app/TaskbarSensor.h"
+#include "monitor/TaskbarSensor.h"
 #include "core/GlobalState.h"
 #include "platform/RegistryStore.h"
 #include "support/TestSupport.h"

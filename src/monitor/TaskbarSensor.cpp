@@ -1,4 +1,4 @@
-#include "app/TaskbarSensor.h"
+#include "monitor/TaskbarSensor.h"
 
 namespace tessel {
 
