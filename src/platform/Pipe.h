@@ -34,6 +34,9 @@ inline constexpr std::size_t kMaxPipeMessage = std::size_t{200} * 1024;
 /// (net.core.wmem_max), so every machine grants it; a larger system default is kept.
 inline constexpr int kPipeSendBuffer = 212992;
 
+/// How long a listener pauses accepting when no descriptor is left for a new connection.
+inline constexpr std::chrono::milliseconds kAcceptPause{100};
+
 /// Who is at the other end, as the kernel reports it.
 struct PeerCredentials {
     std::int32_t pid = 0;
@@ -60,6 +63,12 @@ public:
     /// failing one have been sent and the failure is returned.
     PipeResult SendMany(std::span<const std::span<const std::uint8_t>> messages);
 
+    /// Sends as many of `messages` as the pipe takes now, without waiting for its reader; `sent`
+    /// tells how many went, each whole. Ok when all went; TimedOut when the pipe is full (the rest
+    /// can go once NativeHandle() polls writable); otherwise as SendMany, which refuses the whole
+    /// batch before sending any when one message would be refused.
+    PipeResult SendAvailable(std::span<const std::span<const std::uint8_t>> messages, std::size_t& sent);
+
     /// Receives one whole message; waits forever without a time-out. Closed when the peer went
     /// away (or Shutdown was called). A message over kMaxPipeMessage from a peer that does not keep
     /// the limit is dropped whole and reported as TooLarge; the connection stays usable.
@@ -80,6 +89,8 @@ public:
     int NativeHandle() const { return m_socket.Get(); }
 
 private:
+    PipeResult SendBatches(std::span<const std::span<const std::uint8_t>> messages, std::size_t& sent, int flags);
+
     UniqueFd m_socket;
     PeerCredentials m_peer;
     std::atomic<bool> m_shutdown{false};
@@ -101,7 +112,19 @@ public:
 
     /// The next connection from a process of this user; connections of other users are closed
     /// and skipped. Nothing on time-out or after Shutdown.
+    ///
+    /// When the process (or the system) has no descriptor left, the waiting connection cannot be
+    /// taken and stays queued: accepting pauses for kAcceptPause, and Accept waits the pause out
+    /// (within its time-out) instead of trying again at once, so a full descriptor table never
+    /// keeps a core busy. Accept and PausedFor are called from one thread at a time.
     std::unique_ptr<PipeConnection> Accept(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    /// How long accepting still pauses after the descriptors ran out (zero when it does not): a
+    /// server that polls NativeHandle() leaves it out of its poll for so long.
+    std::chrono::milliseconds PausedFor() const;
+
+    /// For poll() together with other descriptors; readable means a connection waits.
+    int NativeHandle() const { return m_socket.Get(); }
 
     /// Wakes Accept in another thread; later Accepts return nothing at once.
     void Shutdown();
@@ -115,6 +138,7 @@ private:
     std::filesystem::path m_path;
     std::uint64_t m_device = 0;  // the socket file this listener bound, so that the destructor
     std::uint64_t m_inode = 0;   // never removes a file that a later listener put there
+    std::chrono::steady_clock::time_point m_pausedUntil{};  // out of descriptors until then
 };
 
 /// Connects to R/pipe/<name>, waiting up to `timeout` for a listener to appear or to accept (as

@@ -155,6 +155,17 @@ PipeResult PipeConnection::Send(std::span<const std::uint8_t> message) {
 }
 
 PipeResult PipeConnection::SendMany(std::span<const std::span<const std::uint8_t>> messages) {
+    std::size_t sent = 0;
+    return SendBatches(messages, sent, 0);
+}
+
+PipeResult PipeConnection::SendAvailable(std::span<const std::span<const std::uint8_t>> messages, std::size_t& sent) {
+    sent = 0;
+    return SendBatches(messages, sent, MSG_DONTWAIT);
+}
+
+PipeResult PipeConnection::SendBatches(std::span<const std::span<const std::uint8_t>> messages, std::size_t& sent,
+                                       int flags) {
     for (const auto& message : messages) {
         if (message.empty()) return PipeResult::Failed;
         if (message.size() > kMaxPipeMessage) return PipeResult::TooLarge;
@@ -163,31 +174,33 @@ PipeResult PipeConnection::SendMany(std::span<const std::span<const std::uint8_t
     constexpr std::size_t kBatch = 64;
     std::array<iovec, kBatch> pieces{};
     std::array<mmsghdr, kBatch> headers{};
-    std::size_t next = 0;
-    while (next < messages.size()) {
+    while (sent < messages.size()) {
         if (m_shutdown.load()) return PipeResult::Closed;
-        const std::size_t count = std::min(kBatch, messages.size() - next);
+        const std::size_t count = std::min(kBatch, messages.size() - sent);
         for (std::size_t i = 0; i < count; ++i) {
-            const auto message = messages[next + i];
+            const auto message = messages[sent + i];
             pieces[i].iov_base = const_cast<std::uint8_t*>(message.data());
             pieces[i].iov_len = message.size();
             headers[i] = mmsghdr{};
             headers[i].msg_hdr.msg_iov = &pieces[i];
             headers[i].msg_hdr.msg_iovlen = 1;
         }
-        const int sent = ::sendmmsg(m_socket.Get(), headers.data(), static_cast<unsigned int>(count), MSG_NOSIGNAL);
-        if (sent < 0) {
+        const int done =
+            ::sendmmsg(m_socket.Get(), headers.data(), static_cast<unsigned int>(count), MSG_NOSIGNAL | flags);
+        if (done < 0) {
             if (errno == EINTR) continue;
+            // Without waiting, a full pipe is no failure: the rest goes when it can.
+            if ((flags & MSG_DONTWAIT) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PipeResult::TimedOut;
             return SendFailure(errno);
         }
-        if (sent == 0) return PipeResult::Failed;
+        if (done == 0) return PipeResult::Failed;
         // Fewer than asked: the rest goes with the next call, which reports what stopped it.
-        for (int i = 0; i < sent; ++i) {
+        for (int i = 0; i < done; ++i) {
             if (headers[static_cast<std::size_t>(i)].msg_len != pieces[static_cast<std::size_t>(i)].iov_len) {
                 return PipeResult::Failed;
             }
         }
-        next += static_cast<std::size_t>(sent);
+        sent += static_cast<std::size_t>(done);
     }
     return PipeResult::Ok;
 }
@@ -352,18 +365,34 @@ std::unique_ptr<PipeConnection> PipeListener::Accept(std::optional<std::chrono::
     const Deadline deadline(timeout);
     const auto ownUid = ::geteuid();
     for (;;) {
-        pollfd waitFor[2] = {{m_socket.Get(), POLLIN, 0}, {m_wake.Get(), POLLIN, 0}};
-        const int ready = ::poll(waitFor, 2, deadline.RemainingMilliseconds());
+        // While the descriptors ran out, only Shutdown is waited for; the connection stays queued.
+        const auto paused = PausedFor();
+        const bool pausing = paused.count() > 0;
+        int wait = deadline.RemainingMilliseconds();
+        if (pausing)
+            wait = wait < 0 ? static_cast<int>(paused.count()) : std::min(wait, static_cast<int>(paused.count()));
+        pollfd waitFor[2] = {{m_wake.Get(), POLLIN, 0}, {m_socket.Get(), POLLIN, 0}};
+        const int ready = ::poll(waitFor, pausing ? 1 : 2, wait);
         if (ready < 0) {
             if (errno == EINTR) continue;
             TESSEL_TRACE("pipe", "poll on " << m_path << " failed: errno " << errno);
             return nullptr;
         }
-        if (waitFor[1].revents != 0 || ready == 0) return nullptr;  // shut down, or time-out
+        if (waitFor[0].revents != 0) return nullptr;  // shut down
+        if (ready == 0) {
+            if (pausing && !deadline.Expired()) continue;  // the pause is over: try again
+            return nullptr;
+        }
 
         UniqueFd connection(::accept4(m_socket.Get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!connection) {
             if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                TESSEL_TRACE("pipe", "no descriptor for a connection on " << m_path << " (errno " << errno
+                                                                          << "); accepting pauses");
+                m_pausedUntil = Clock::now() + kAcceptPause;
+                continue;
+            }
             TESSEL_TRACE("pipe", "accept on " << m_path << " failed: errno " << errno);
             return nullptr;
         }
@@ -379,6 +408,11 @@ std::unique_ptr<PipeConnection> PipeListener::Accept(std::optional<std::chrono::
         TESSEL_TRACE("pipe", "accepted pid " << peer->pid << " on " << m_path);
         return std::make_unique<PipeConnection>(std::move(connection), *peer);
     }
+}
+
+std::chrono::milliseconds PipeListener::PausedFor() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_pausedUntil - Clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
 }
 
 void PipeListener::Shutdown() {

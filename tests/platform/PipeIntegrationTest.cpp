@@ -10,9 +10,11 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/IpcPeerProcess.h"
@@ -319,6 +321,40 @@ TEST_F(PipeTest, ShutdownWakesABlockedAcceptAndLaterAcceptsReturnAtOnce) {
     auto client = ConnectPipe("Accept", kPeerWait);
     ASSERT_TRUE(client);
     EXPECT_FALSE(listener->Accept());
+}
+
+TEST_F(PipeTest, AcceptPausesWhileNoDescriptorIsLeftAndKeepsTheConnectionQueued) {
+    auto listener = PipeListener::Create("Descriptors");
+    ASSERT_TRUE(listener);
+    auto client = ConnectPipe("Descriptors", kPeerWait);
+    ASSERT_TRUE(client);
+    // The descriptor table runs out in a child process, so that this one keeps its own.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit none = saved;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        if (listener->Accept(0ms)) failures |= 1;                 // no descriptor for it
+        if (listener->PausedFor() <= 0ms) failures |= 2;          // pollers leave the listener out
+        if (listener->PausedFor() > kAcceptPause) failures |= 4;  // for a pause, not for good
+        if (listener->Accept(0ms)) failures |= 8;
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        // The pause is waited out and the connection was kept queued, not lost.
+        const auto accepted = listener->Accept(kPeerWait);
+        if (!accepted || accepted->Peer().pid != ::getppid()) failures |= 16;
+        if (listener->PausedFor() != 0ms) failures |= 32;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits)";
 }
 
 TEST_F(PipeTest, PeerProcessGoneReadsAsClosed) {
