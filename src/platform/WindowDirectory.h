@@ -6,7 +6,9 @@
 /// caption and the socket of its process's message host (R/windows/host-<pid>-<n>.sock). A process
 /// that publishes windows runs one host thread; it accepts connections of this user only, reads
 /// one request each and queues the message on the owning MessageLoop, so messages from elsewhere
-/// are handled on the loop's thread like local ones, in the order they arrived. Entries of dead
+/// are handled on the loop's thread like local ones, in the order they arrived. The host waits on
+/// every connection at once: one that stays silent is closed after 2 seconds and holds up no
+/// other, and of more than 64 silent at once the oldest goes. Entries of dead
 /// processes are ignored and removed by whoever finds them. Handles are non-zero, positive as
 /// int32, and unique among the published windows of the user.
 ///
@@ -29,7 +31,9 @@
 
 namespace tessel::platform {
 
+class PipeConnection;
 class PipeListener;
+class PipePoller;
 
 /// Result of a message sent to another window.
 enum class SendStatus { Handled, NoWindow, TimedOut, Hung, Failed };
@@ -94,12 +98,14 @@ private:
                         std::chrono::milliseconds timeout, bool abortIfHung);
     bool EnsureHost();
     void HostThread();
+    void ServeRequest(const std::shared_ptr<PipeConnection>& connection, std::vector<std::uint8_t>& bytes);
     bool WriteEntry(const WindowEntry& entry, bool createNew) const;
 
     MessageLoop& m_loop;
     mutable std::mutex m_mutex;
     std::vector<WindowHandle> m_published;
     std::unique_ptr<PipeListener> m_listener;
+    std::unique_ptr<PipePoller> m_poller;  // wakes the host thread
     std::filesystem::path m_folder;
     std::thread m_host;
     std::atomic<bool> m_stopping{false};

@@ -13,6 +13,7 @@
 
 #include "base/Log.h"
 #include "platform/Pipe.h"
+#include "platform/PipePoller.h"
 #include "platform/RuntimeRoot.h"
 #include "platform/WindowProtocol.h"
 
@@ -22,6 +23,8 @@ namespace {
 constexpr std::size_t kMaxEntrySize = 4096;
 constexpr auto kPostConnectTimeout = std::chrono::milliseconds(1000);
 constexpr auto kRequestReadTimeout = std::chrono::milliseconds(2000);
+// Connections whose request has not come yet; a newcomer beyond them closes the oldest.
+constexpr std::size_t kMaxWaitingConnections = 64;
 
 std::string EntryName(WindowHandle window) {
     char name[32];
@@ -184,6 +187,7 @@ WindowDirectory::~WindowDirectory() {
     for (WindowHandle window : published) DestroyWindow(window);
     m_stopping = true;
     if (m_listener) m_listener->Shutdown();
+    if (m_poller) m_poller->Wake();
     if (m_host.joinable()) m_host.join();
     if (m_listener) {
         std::error_code ignored;
@@ -201,6 +205,7 @@ bool WindowDirectory::EnsureHost() {
     m_listener = PipeListener::CreateAt(path);
     if (!m_listener) return false;
     m_folder = *folder;
+    m_poller = std::make_unique<PipePoller>();
     m_host = std::thread([this] { HostThread(); });
     return true;
 }
@@ -423,52 +428,101 @@ SendOutcome WindowDirectory::Deliver(WindowHandle window, std::uint32_t message,
 }
 
 void WindowDirectory::HostThread() {
+    using SteadyClock = std::chrono::steady_clock;
+    struct Waiting {
+        std::shared_ptr<PipeConnection> connection;
+        SteadyClock::time_point deadline;
+    };
+    // Oldest first: every connection is waited for at once, so a silent one delays no other.
+    std::vector<Waiting> waiting;
+    std::vector<PipeWatch> watches;
     while (!m_stopping) {
-        auto accepted = m_listener->Accept();
-        if (!accepted) {
-            if (m_stopping) break;
-            continue;
+        const auto now = SteadyClock::now();
+        std::erase_if(waiting, [now](const Waiting& entry) {
+            if (entry.deadline > now) return false;
+            TESSEL_TRACE("messages", "no window request from process " << entry.connection->Peer().pid
+                                                                       << " in time; connection closed");
+            return true;
+        });
+        const auto paused = m_listener->PausedFor();
+        std::optional<std::chrono::milliseconds> timeout;
+        if (paused.count() > 0) timeout = paused;
+        if (!waiting.empty()) {
+            const auto untilFirst = std::chrono::ceil<std::chrono::milliseconds>(waiting.front().deadline - now);
+            timeout = timeout ? std::min(*timeout, untilFirst) : untilFirst;
         }
-        std::shared_ptr<PipeConnection> connection(std::move(accepted));
-        std::vector<std::uint8_t> bytes;
-        if (connection->Receive(bytes, kRequestReadTimeout) != PipeResult::Ok) continue;
-        auto request = DecodeWindowRequest(bytes);
-        if (!request) {
-            TESSEL_TRACE("messages", "dropped a malformed window request from process " << connection->Peer().pid);
-            continue;
+        watches.assign(1, PipeWatch{paused.count() > 0 ? -1 : m_listener->NativeHandle()});
+        for (const Waiting& entry : waiting) watches.push_back(PipeWatch{entry.connection->NativeHandle()});
+        m_poller->Wait(watches, timeout);
+        if (m_stopping) break;
+
+        std::vector<std::shared_ptr<PipeConnection>> served;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (!watches[i + 1].readable) continue;
+            std::vector<std::uint8_t> bytes;
+            const auto connection = waiting[i].connection;
+            const PipeResult result = connection->Receive(bytes, std::chrono::milliseconds(0));
+            if (result == PipeResult::TimedOut) continue;
+            served.push_back(connection);
+            if (result == PipeResult::Ok) ServeRequest(connection, bytes);
         }
-        const bool send = request->kind == WindowRequestKind::Send;
-        const auto reply = [connection](WindowReplyStatus status, std::int64_t result) {
-            connection->Send(EncodeWindowReply({status, result}));
+        std::erase_if(waiting, [&served](const Waiting& entry) {
+            return std::find(served.begin(), served.end(), entry.connection) != served.end();
+        });
+
+        if (!watches[0].readable && paused.count() == 0) continue;
+        for (int round = 0; round < 64 && m_listener->PausedFor().count() == 0; ++round) {
+            auto accepted = m_listener->Accept(std::chrono::milliseconds(0));
+            if (!accepted) break;
+            if (waiting.size() >= kMaxWaitingConnections) {
+                TESSEL_TRACE("messages", "too many silent connections; the oldest, of process "
+                                             << waiting.front().connection->Peer().pid << ", is closed");
+                waiting.erase(waiting.begin());
+            }
+            waiting.push_back(
+                {std::shared_ptr<PipeConnection>(std::move(accepted)), SteadyClock::now() + kRequestReadTimeout});
+        }
+    }
+}
+
+void WindowDirectory::ServeRequest(const std::shared_ptr<PipeConnection>& connection,
+                                   std::vector<std::uint8_t>& bytes) {
+    auto request = DecodeWindowRequest(bytes);
+    if (!request) {
+        TESSEL_TRACE("messages", "dropped a malformed window request from process " << connection->Peer().pid);
+        return;
+    }
+    const bool send = request->kind == WindowRequestKind::Send;
+    const auto reply = [connection](WindowReplyStatus status, std::int64_t result) {
+        connection->Send(EncodeWindowReply({status, result}));
+    };
+    if (!m_loop.IsWindow(request->window)) {
+        if (send) reply(WindowReplyStatus::NoWindow, 0);
+        return;
+    }
+    if (send && (request->flags & kWindowRequestAbortIfHung) && m_loop.IsHung(m_hungLimit.load())) {
+        reply(WindowReplyStatus::Hung, 0);
+        return;
+    }
+    TESSEL_TRACE("messages", "received 0x" << std::hex << request->message << " for window 0x" << request->window
+                                           << " from process " << std::dec << connection->Peer().pid);
+    WindowMessage message;
+    message.window = request->window;
+    message.message = request->message;
+    message.wParam = request->wParam;
+    message.lParam = request->lParam;
+    message.senderPid = connection->Peer().pid;
+    if (request->message == WM_COPYDATA) {
+        message.parameter = std::make_unique<CopyData>(request->dwData, std::move(request->payload));
+    }
+    MessageCompletion completion;
+    if (send) {
+        completion = [reply](std::optional<std::int64_t> result) {
+            reply(result ? WindowReplyStatus::Handled : WindowReplyStatus::NoWindow, result.value_or(0));
         };
-        if (!m_loop.IsWindow(request->window)) {
-            if (send) reply(WindowReplyStatus::NoWindow, 0);
-            continue;
-        }
-        if (send && (request->flags & kWindowRequestAbortIfHung) && m_loop.IsHung(m_hungLimit.load())) {
-            reply(WindowReplyStatus::Hung, 0);
-            continue;
-        }
-        TESSEL_TRACE("messages", "received 0x" << std::hex << request->message << " for window 0x" << request->window
-                                               << " from process " << std::dec << connection->Peer().pid);
-        WindowMessage message;
-        message.window = request->window;
-        message.message = request->message;
-        message.wParam = request->wParam;
-        message.lParam = request->lParam;
-        message.senderPid = connection->Peer().pid;
-        if (request->message == WM_COPYDATA) {
-            message.parameter = std::make_unique<CopyData>(request->dwData, std::move(request->payload));
-        }
-        MessageCompletion completion;
-        if (send) {
-            completion = [reply](std::optional<std::int64_t> result) {
-                reply(result ? WindowReplyStatus::Handled : WindowReplyStatus::NoWindow, result.value_or(0));
-            };
-        }
-        if (!m_loop.PostMessage(std::move(message), std::move(completion)) && send) {
-            reply(WindowReplyStatus::NoWindow, 0);
-        }
+    }
+    if (!m_loop.PostMessage(std::move(message), std::move(completion)) && send) {
+        reply(WindowReplyStatus::NoWindow, 0);
     }
 }
 

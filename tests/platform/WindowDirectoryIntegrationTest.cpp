@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/MessageLoop.h"
+#include "platform/Pipe.h"
 #include "platform/WindowDirectory.h"
+#include "platform/WindowProtocol.h"
 #include "support/TestSupport.h"
 
 namespace tessel::platform {
@@ -121,6 +123,51 @@ TEST_F(WindowDirectoryTest, SendToAHungProcessGivesUpOrTimesOut) {
     EXPECT_EQ(m_directory.SendMessageTimeout(remote, kEcho, 0, 0, 300ms, false).status, SendStatus::TimedOut);
     // The message above now waits unhandled in the peer's queue: the peer counts as hung.
     EXPECT_EQ(m_directory.SendMessageTimeout(remote, kEcho, 0, 0, 10s, true).status, SendStatus::Hung);
+}
+
+std::vector<std::uint8_t> RequestCutShort() {
+    auto bytes = EncodeWindowRequest({});
+    bytes.pop_back();
+    return bytes;
+}
+
+// Connections to a window's host that do not bring a well-formed request in time.
+struct HostileCase {
+    const char* what;
+    std::vector<std::uint8_t> sends;  // nothing: the connection stays silent
+};
+
+const HostileCase kHostileCases[] = {
+    {"silent", {}},
+    {"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'r', 'e', 'q', 'u', 'e', 's', 't'}},
+    {"a request cut short", RequestCutShort()},
+};
+
+TEST_F(WindowDirectoryTest, ConnectionsThatSayNothingUsefulHoldUpNoMessage) {
+    PeerProcess peer("window_peer", {"serve", "KestrixService", "service"});
+    const WindowHandle remote = WaitForWindow("KestrixService");
+    ASSERT_NE(remote, 0u);
+    const auto host = m_directory.Window(remote)->host;
+    for (const HostileCase& c : kHostileCases) {
+        // Each of these would hold a host that reads one connection at a time for its whole
+        // read time-out, several times the time-out the message below is sent with.
+        std::vector<std::unique_ptr<PipeConnection>> hostile;
+        for (int i = 0; i < 8; ++i) {
+            auto connection = ConnectPipeAt(host, 5s);
+            ASSERT_TRUE(connection) << c.what;
+            if (!c.sends.empty()) {
+                ASSERT_EQ(connection->Send(c.sends), PipeResult::Ok) << c.what;
+            }
+            hostile.push_back(std::move(connection));
+        }
+        const SendOutcome sent = m_directory.SendMessageTimeout(remote, kEcho, 0, 41, 5s, false);
+        EXPECT_EQ(sent.status, SendStatus::Handled) << c.what;
+    }
+    // A silent connection is closed by the host in the end, not kept for good.
+    auto silent = ConnectPipeAt(host, 5s);
+    ASSERT_TRUE(silent);
+    std::vector<std::uint8_t> nothing;
+    EXPECT_EQ(silent->Receive(nothing, 20s), PipeResult::Closed);
 }
 
 TEST_F(WindowDirectoryTest, CaptionChangesAreSeenAndOwnWindowsWithdrawn) {
