@@ -1,13 +1,15 @@
 #include "service/PipeServerConnection.h"
 
 #include <utility>
+#include <vector>
 
 #include "service/PipeFraming.h"
 
 namespace tessel {
 
-PipeServerConnection::PipeServerConnection(std::unique_ptr<platform::PipeConnection> connection, std::size_t maxMessage)
-    : m_connection(std::move(connection)), m_reassembler(maxMessage) {}
+PipeServerConnection::PipeServerConnection(std::unique_ptr<platform::PipeConnection> connection, std::size_t maxMessage,
+                                           std::size_t maxQueued)
+    : m_connection(std::move(connection)), m_reassembler(maxMessage), m_maxQueued(maxQueued) {}
 
 std::unique_ptr<PipeServerConnection> PipeServerConnection::Accept(platform::PipeListener& listener,
                                                                    std::optional<std::chrono::milliseconds> timeout) {
@@ -28,6 +30,61 @@ platform::PipeResult PipeServerConnection::Send(std::span<const std::uint8_t> me
 
 platform::PipeResult PipeServerConnection::SendStream(std::span<const std::uint8_t> message) {
     return SendPieces(message, true);
+}
+
+PipeServerConnection::QueueResult PipeServerConnection::Queue(std::span<const std::uint8_t> message) {
+    const auto pieces = PipePieces(message, false);
+    std::lock_guard lock(m_sendMutex);
+    // What waits goes first, as far as the pipe has room now.
+    if (FlushLocked() == QueueResult::Closed) return QueueResult::Closed;
+    std::size_t sent = 0;
+    if (m_queue.empty()) {
+        // Nothing waits: the message goes straight into the pipe as far as it has room.
+        const platform::PipeResult result = m_connection->SendAvailable(pieces, sent);
+        if (result == platform::PipeResult::Ok) return QueueResult::Sent;
+        if (result != platform::PipeResult::TimedOut) {
+            m_failed = true;
+            return QueueResult::Closed;
+        }
+    }
+    std::size_t bytes = 0;
+    for (std::size_t i = sent; i < pieces.size(); ++i) bytes += pieces[i].size();
+    if (bytes > m_maxQueued - m_queuedBytes) return QueueResult::Full;
+    for (std::size_t i = sent; i < pieces.size(); ++i) m_queue.emplace_back(pieces[i].begin(), pieces[i].end());
+    m_queuedBytes += bytes;
+    return QueueResult::Queued;
+}
+
+PipeServerConnection::QueueResult PipeServerConnection::Flush() {
+    std::lock_guard lock(m_sendMutex);
+    return FlushLocked();
+}
+
+PipeServerConnection::QueueResult PipeServerConnection::FlushLocked() {
+    if (m_failed) return QueueResult::Closed;
+    while (!m_queue.empty()) {
+        // A batch at a time, so that a long queue is not viewed whole at every call.
+        constexpr std::size_t kBatch = 64;
+        std::vector<std::span<const std::uint8_t>> batch;
+        for (std::size_t i = 0; i < m_queue.size() && i < kBatch; ++i) batch.emplace_back(m_queue[i]);
+        std::size_t sent = 0;
+        const platform::PipeResult result = m_connection->SendAvailable(batch, sent);
+        for (std::size_t i = 0; i < sent; ++i) {
+            m_queuedBytes -= m_queue.front().size();
+            m_queue.pop_front();
+        }
+        if (result == platform::PipeResult::TimedOut) return QueueResult::Queued;
+        if (result != platform::PipeResult::Ok) {
+            m_failed = true;
+            return QueueResult::Closed;
+        }
+    }
+    return QueueResult::Sent;
+}
+
+bool PipeServerConnection::HasQueued() const {
+    std::lock_guard lock(m_sendMutex);
+    return !m_queue.empty();
 }
 
 platform::PipeResult PipeServerConnection::Receive(std::span<const std::uint8_t>& message,

@@ -1,5 +1,6 @@
 #include "host/ServiceHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -22,24 +23,52 @@ constexpr std::chrono::milliseconds kLongestWait{1000};
 constexpr std::chrono::milliseconds kTerminationPoll{100};
 // A record to a program window that does not take it in this time is dropped.
 constexpr std::chrono::milliseconds kWindowSendTimeout{2000};
+// Requests of one client that the loop has not handled yet; beyond them the pipe thread reads no
+// more of that client until the loop has caught up, so a flood never piles up in the loop's queue.
+constexpr int kMaxPendingRequests = 32;
+// Pipe messages read from one client in a round, so that one busy sender cannot starve the others.
+constexpr int kReadsPerRound = 16;
+// Malformed requests in a row after which a client is taken for a garbage sender and dropped.
+constexpr int kMaxMalformedRequests = 16;
+// Newcomers accepted in a round before the clients already served get their turn.
+constexpr int kAcceptsPerRound = 64;
 
 }  // namespace
 
 class ServiceHost::PipeLink final : public ClientLink {
 public:
-    explicit PipeLink(std::unique_ptr<PipeServerConnection> connection) : m_connection(std::move(connection)) {}
+    PipeLink(std::unique_ptr<PipeServerConnection> connection, platform::PipePoller& poller)
+        : m_connection(std::move(connection)), m_poller(poller) {}
     bool Send(std::int32_t type, std::span<const std::uint8_t> payload) override {
-        return m_connection->Send(EncodeServiceRecord(type, payload)) == platform::PipeResult::Ok;
+        switch (m_connection->Queue(EncodeServiceRecord(type, payload))) {
+            case PipeServerConnection::QueueResult::Sent:
+                return true;
+            case PipeServerConnection::QueueResult::Queued:
+                m_poller.Wake();  // the pipe thread now waits for room in this pipe too
+                return true;
+            case PipeServerConnection::QueueResult::Full:
+                TESSEL_TRACE("pipe", "client " << key << " does not read; its queue is full");
+                Close();
+                return false;
+            case PipeServerConnection::QueueResult::Closed:
+                Close();
+                return false;
+        }
+        return false;
     }
+    // The pipe thread sees the end and reports the disconnection.
     void Close() override { m_connection->Shutdown(); }
     bool PipeMode() const override { return true; }
     PipeServerConnection& Connection() { return *m_connection; }
 
     ServiceEngine::ClientKey key = 0;  // loop thread only
-    std::atomic<bool> done{false};     // the reader has ended
+    std::atomic<int> pending{0};       // requests posted to the loop and not yet handled
+    bool asked = false;                // pipe thread only: a well-formed request came
+    int malformed = 0;                 // pipe thread only: malformed requests in a row
 
 private:
     std::unique_ptr<PipeServerConnection> m_connection;
+    platform::PipePoller& m_poller;
 };
 
 class ServiceHost::WindowLink final : public ClientLink {
@@ -63,7 +92,8 @@ private:
 
 struct ServiceHost::ConnectionEvent final : platform::MessageParameter {
     std::shared_ptr<PipeLink> link;
-    std::vector<std::uint8_t> message;
+    std::optional<ServiceRequest> request;
+    std::vector<std::uint8_t> payload;  // what request->payload views
 };
 
 ServiceHost::ServiceHost(HardwareSource& source, HostOptions options)
@@ -93,7 +123,7 @@ ServiceHost::StartResult ServiceHost::Start() {
     auto generator = std::make_shared<std::mt19937_64>((std::uint64_t{device()} << 32) ^ device());
     m_engine = std::make_unique<ServiceEngine>(
         m_source, m_options.scenario, m_options.timings, [generator] { return (*generator)(); }, m_clock.Now());
-    m_acceptThread = std::thread(&ServiceHost::AcceptLoop, this);
+    m_pipeThread = std::thread(&ServiceHost::PipeThread, this);
     TESSEL_TRACE("link", "service ready on pipe " << kServicePipeName << ", window " << m_serviceWindow);
     return StartResult::Started;
 }
@@ -119,19 +149,11 @@ void ServiceHost::Run() {
 
 void ServiceHost::Stop() {
     if (m_stopping.exchange(true)) return;
-    if (m_listener) m_listener->Shutdown();
-    if (m_acceptThread.joinable()) m_acceptThread.join();
-    std::vector<Reader> readers;
-    {
-        std::lock_guard lock(m_readersMutex);
-        readers.swap(m_readers);
-    }
-    for (Reader& reader : readers) {
-        reader.link->Close();
-        reader.thread.join();
-    }
+    m_poller.Wake();
+    if (m_pipeThread.joinable()) m_pipeThread.join();
     // Connections the loop has not taken yet close with their queued events.
     m_loop.DestroyWindow(m_eventWindow);
+    for (const auto& link : m_pipeLinks) link->Close();
     m_pipeLinks.clear();
     m_engine.reset();
     m_directory.reset();
@@ -139,46 +161,116 @@ void ServiceHost::Stop() {
     m_readyMutex.reset();
 }
 
-void ServiceHost::AcceptLoop() {
+void ServiceHost::PipeThread() {
+    std::vector<std::shared_ptr<PipeLink>> links;
+    std::vector<platform::PipeWatch> watches;
+    const auto post = [this](std::uint32_t what, const std::shared_ptr<PipeLink>& link) {
+        auto event = std::make_unique<ConnectionEvent>();
+        event->link = link;
+        return m_loop.PostMessage(m_eventWindow, what, 0, 0, std::move(event));
+    };
     while (!m_stopping.load()) {
-        auto connection = PipeServerConnection::Accept(*m_listener);
-        if (!connection) continue;  // a refused peer, or the shutdown
-        auto link = std::make_shared<PipeLink>(std::move(connection));
+        // The listener sits out a pause after the descriptors ran out; a client with requests the
+        // loop has not handled yet is not read until it has.
+        const auto paused = m_listener->PausedFor();
+        watches.assign(1, platform::PipeWatch{paused.count() > 0 ? -1 : m_listener->NativeHandle()});
+        for (const auto& link : links) {
+            platform::PipeWatch watch{link->Connection().NativeHandle()};
+            watch.write = link->Connection().HasQueued();
+            if (link->pending.load() >= kMaxPendingRequests) {
+                watch.read = false;
+                if (!watch.write) watch.handle = -1;
+            }
+            watches.push_back(watch);
+        }
+        m_poller.Wait(watches, paused.count() > 0 ? std::optional(paused) : std::nullopt);
+        if (m_stopping.load()) break;
+
+        std::vector<std::shared_ptr<PipeLink>> ended;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const auto& link = links[i];
+            const platform::PipeWatch& watch = watches[i + 1];
+            bool alive = true;
+            if (watch.writable) alive = link->Connection().Flush() != PipeServerConnection::QueueResult::Closed;
+            if (alive && watch.readable && watch.read) alive = ReadRequests(link);
+            if (!alive) ended.push_back(link);
+        }
+        // A finished connection goes at once: its descriptor is free for the next client.
+        for (const auto& link : ended) {
+            std::erase(links, link);
+            if (!post(kDisconnectedEvent, link)) link->Close();
+        }
+        if (watches[0].readable || paused.count() > 0) AcceptConnections(links);
+    }
+    for (const auto& link : links) link->Close();
+}
+
+void ServiceHost::AcceptConnections(std::vector<std::shared_ptr<PipeLink>>& links) {
+    for (int round = 0; round < kAcceptsPerRound && m_listener->PausedFor().count() == 0; ++round) {
+        auto connection = m_listener->Accept(std::chrono::milliseconds(0));
+        if (!connection) return;  // none waiting, or a refused peer
+        if (links.size() >= m_options.maxClients) {
+            // A connection merely held open gives its place to the newcomer; when every one has
+            // asked for something, the newcomer is refused.
+            const auto idle = std::find_if(links.begin(), links.end(), [](const auto& link) { return !link->asked; });
+            if (idle == links.end()) {
+                if (!m_refusing) {
+                    TESSEL_WARN("pipe", "serving " << links.size() << " clients; refusing newcomers");
+                }
+                m_refusing = true;
+                ++m_refused;
+                continue;  // the connection closes here
+            }
+            const std::shared_ptr<PipeLink> evicted = *idle;
+            links.erase(idle);
+            TESSEL_TRACE("pipe",
+                         "client " << evicted->key << " never asked for anything; its place goes to a newcomer");
+            evicted->Close();
+            auto event = std::make_unique<ConnectionEvent>();
+            event->link = evicted;
+            m_loop.PostMessage(m_eventWindow, kDisconnectedEvent, 0, 0, std::move(event));
+        } else if (m_refusing) {
+            TESSEL_TRACE("pipe", "accepting again after refusing " << m_refused << " newcomers");
+            m_refusing = false;
+            m_refused = 0;
+        }
+        auto link = std::make_shared<PipeLink>(
+            std::make_unique<PipeServerConnection>(std::move(connection), kMaxRequest, m_options.maxQueued), m_poller);
         auto event = std::make_unique<ConnectionEvent>();
         event->link = link;
         if (!m_loop.PostMessage(m_eventWindow, kConnectedEvent, 0, 0, std::move(event))) return;
-        std::lock_guard lock(m_readersMutex);
-        if (m_stopping.load()) {
-            link->Close();
-            return;
-        }
-        // Readers of connections that ended are joined as new ones come.
-        for (auto it = m_readers.begin(); it != m_readers.end();) {
-            if (!it->link->done.load()) {
-                ++it;
-                continue;
-            }
-            it->thread.join();
-            it = m_readers.erase(it);
-        }
-        m_readers.push_back({std::thread(&ServiceHost::ReadLoop, this, link), link});
+        links.push_back(std::move(link));
     }
 }
 
-void ServiceHost::ReadLoop(std::shared_ptr<PipeLink> link) {
-    for (;;) {
+bool ServiceHost::ReadRequests(const std::shared_ptr<PipeLink>& link) {
+    for (int read = 0; read < kReadsPerRound && link->pending.load() < kMaxPendingRequests; ++read) {
         std::span<const std::uint8_t> message;
-        const platform::PipeResult result = link->Connection().Receive(message);
-        if (result != platform::PipeResult::Ok) break;
+        const platform::PipeResult result = link->Connection().Receive(message, std::chrono::milliseconds(0));
+        if (result == platform::PipeResult::TimedOut) return true;  // nothing whole yet
+        if (result != platform::PipeResult::Ok) return false;
+        // Frames with a bad magic, checksum or length are dropped; the pipe goes on, unless that is
+        // all the client sends.
         auto event = std::make_unique<ConnectionEvent>();
+        event->payload.assign(message.begin(), message.end());
+        event->request = DecodeServiceRequest(event->payload);
+        if (!event->request) {
+            TESSEL_TRACE("link",
+                         "client " << link->key << ": malformed request of " << message.size() << " bytes dropped");
+            if (++link->malformed >= kMaxMalformedRequests) {
+                TESSEL_TRACE("link", "client " << link->key << " sends only garbage; dropped");
+                link->Close();
+                return false;
+            }
+            continue;
+        }
+        link->malformed = 0;
+        link->asked = true;
         event->link = link;
-        event->message.assign(message.begin(), message.end());
-        if (!m_loop.PostMessage(m_eventWindow, kRequestEvent, 0, 0, std::move(event))) break;
+        link->pending.fetch_add(1);
+        if (!m_loop.PostMessage(m_eventWindow, kRequestEvent, 0, 0, std::move(event))) return false;
     }
-    auto event = std::make_unique<ConnectionEvent>();
-    event->link = link;
-    m_loop.PostMessage(m_eventWindow, kDisconnectedEvent, 0, 0, std::move(event));
-    link->done.store(true);
+    return true;
 }
 
 std::int64_t ServiceHost::HandleEvent(platform::WindowMessage& message) {
@@ -191,17 +283,11 @@ std::int64_t ServiceHost::HandleEvent(platform::WindowMessage& message) {
             m_pipeLinks.push_back(link);
             link->key = m_engine->Connect(link, now);
             return 0;
-        case kRequestEvent: {
-            // Frames with a bad magic, checksum or length are dropped; the pipe goes on.
-            const auto request = DecodeServiceRequest(event->message);
-            if (!request) {
-                TESSEL_TRACE("link", "client " << link->key << ": malformed request of " << event->message.size()
-                                               << " bytes dropped");
-                return 0;
-            }
-            m_engine->Request(link->key, *request, now);
+        case kRequestEvent:
+            m_engine->Request(link->key, *event->request, now);
+            // The pipe thread stopped reading this client while too many of its requests waited.
+            if (link->pending.fetch_sub(1) == kMaxPendingRequests) m_poller.Wake();
             return 0;
-        }
         case kDisconnectedEvent:
             m_engine->Disconnect(link->key, now);
             std::erase(m_pipeLinks, link);

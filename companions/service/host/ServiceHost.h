@@ -1,10 +1,15 @@
 #pragma once
 // The running service: the ready mutex, the window "KestrixService", the pipe "kestrixservice" and
-// the engine, on the main thread's message loop. Each pipe connection has a reader thread that
-// hands whole requests to the loop; an accepting thread hands over new connections.
+// the engine, on the main thread's message loop. One pipe thread serves every pipe connection from
+// one poll: it accepts, hands whole requests to the loop and sends what the engine queued, so no
+// client that stays idle, reads slowly or sends garbage holds up the loop or another client.
+//
+// What a crowd of clients can take is bounded: at most maxClients connections (a newcomer takes
+// the place of the oldest one that never asked for anything, else it is refused), requests of at
+// most kMaxRequest bytes, and per client maxQueued bytes of records it has not read yet; a client
+// whose queue is full is dropped (the program connects and registers again).
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/Pipe.h"
+#include "platform/PipePoller.h"
 #include "platform/WindowDirectory.h"
 #include "service/ServiceNames.h"
 
@@ -26,7 +32,15 @@ struct HostOptions {
     double timeScale = 1.0;
     /// The clock the service's time is scaled from; null: the steady clock.
     Clock* clock = nullptr;
+    /// Pipe connections served at once.
+    std::size_t maxClients = 64;
+    /// Bytes of records kept for a client that is behind with reading (beyond the pipe's own).
+    std::size_t maxQueued = std::size_t{512} * 1024;
 };
+
+/// The largest request a client may send: the program's requests are a few bytes, so anything
+/// longer is dropped without filling the service's memory.
+inline constexpr std::size_t kMaxRequest = std::size_t{64} * 1024;
 
 class ServiceHost {
 public:
@@ -47,8 +61,10 @@ private:
     class WindowLink;
     struct ConnectionEvent;
 
-    void AcceptLoop();
-    void ReadLoop(std::shared_ptr<PipeLink> link);
+    void PipeThread();
+    void AcceptConnections(std::vector<std::shared_ptr<PipeLink>>& links);
+    // Reads what the link has; false when the link ended.
+    bool ReadRequests(const std::shared_ptr<PipeLink>& link);
     std::int64_t HandleEvent(platform::WindowMessage& message);
     std::int64_t HandleWindow(platform::WindowMessage& message);
     void Stop();
@@ -64,15 +80,12 @@ private:
     platform::WindowHandle m_eventWindow = 0;
     std::unique_ptr<platform::PipeListener> m_listener;
     std::unique_ptr<ServiceEngine> m_engine;
+    platform::PipePoller m_poller;
     std::atomic<bool> m_stopping{false};
-    std::thread m_acceptThread;
-    struct Reader {
-        std::thread thread;
-        std::shared_ptr<PipeLink> link;
-    };
-    std::mutex m_readersMutex;
-    std::vector<Reader> m_readers;
-    std::vector<std::shared_ptr<PipeLink>> m_pipeLinks;                                        // loop thread only
+    std::thread m_pipeThread;
+    bool m_refusing = false;                             // pipe thread only: the last newcomer found no place
+    std::uint64_t m_refused = 0;                         // pipe thread only: newcomers refused since then
+    std::vector<std::shared_ptr<PipeLink>> m_pipeLinks;  // loop thread only
     std::vector<std::pair<platform::WindowHandle, ServiceEngine::ClientKey>> m_windowClients;  // loop thread only
 };
 

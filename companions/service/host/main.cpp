@@ -23,16 +23,19 @@ using namespace tessel::service;
 
 constexpr char kUsage[] =
     "usage: KestrixService.exe [--sysroot DIR] [--replay FILE | --dump FILE] [--time-scale N]\n"
+    "                          [--max-clients N]\n"
     "  --sysroot DIR     probe the tree below DIR as if it were / (a captured machine)\n"
     "  --replay FILE     play a replay script instead of probing\n"
     "  --dump FILE       write this machine's detection as a replay script and exit\n"
-    "  --time-scale N    run the service's clock N times faster (for tests)\n";
+    "  --time-scale N    run the service's clock N times faster (for tests)\n"
+    "  --max-clients N   serve at most N pipe connections at once (64; tests use fewer)\n";
 
 struct Arguments {
     std::string sysroot = "/";
     std::optional<std::string> replay;
     std::optional<std::string> dump;
     double timeScale = 1.0;
+    std::optional<std::size_t> maxClients;
 };
 
 std::optional<Arguments> Parse(int argc, char** argv) {
@@ -52,6 +55,11 @@ std::optional<Arguments> Parse(int argc, char** argv) {
             if (error != std::errc{} || end != value.data() + value.size() || !(arguments.timeScale > 0)) {
                 return std::nullopt;
             }
+        } else if (option == "--max-clients") {
+            std::size_t count = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+            if (error != std::errc{} || end != value.data() + value.size() || count == 0) return std::nullopt;
+            arguments.maxClients = count;
         } else {
             return std::nullopt;
         }
@@ -106,6 +114,7 @@ int main(int argc, char** argv) {
 
     HostOptions options;
     options.timeScale = arguments->timeScale;
+    if (arguments->maxClients) options.maxClients = *arguments->maxClients;
     std::unique_ptr<HardwareSource> source;
     if (arguments->replay) {
         const auto text = ReadFile(*arguments->replay);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/Pipe.h"
+#include "platform/PipePoller.h"
 #include "platform/Process.h"
 #include "platform/WindowDirectory.h"
 #include "service/HardwareRecords.h"
@@ -93,7 +95,10 @@ public:
     }
     Registration Register() {
         const auto record = Next();
-        EXPECT_TRUE(record && record->type == 1);
+        if (!record || record->type != 1) {
+            ADD_FAILURE() << "no registration";
+            return {};
+        }
         EXPECT_EQ(record->payload.size(), 20u);
         const auto registration = DecodeRegistration(record->payload);
         m_id = ServiceClientId{registration->clientIdPart1, registration->clientIdPart2};
@@ -102,8 +107,20 @@ public:
     void Send(std::int32_t code, std::vector<std::uint8_t> payload = {}) {
         ASSERT_EQ(m_connection->Send(EncodeServiceRequest(m_id, code, payload)), platform::PipeResult::Ok);
     }
+    // A request to a service that may have dropped this client already.
+    bool TrySend(std::int32_t code, std::vector<std::uint8_t> payload = {}) {
+        return m_connection->Send(EncodeServiceRequest(m_id, code, payload)) == platform::PipeResult::Ok;
+    }
     void SendRaw(const std::vector<std::uint8_t>& message) {
         ASSERT_EQ(m_connection->Send(message), platform::PipeResult::Ok);
+    }
+    // True once the service ended this pipe, without reading what waits in it.
+    bool Ended() {
+        platform::PipePoller poller;
+        platform::PipeWatch watch{m_connection->NativeHandle()};
+        watch.read = false;
+        poller.Wait({&watch, 1}, 0ms);
+        return watch.readable;
     }
     bool Closed() {
         std::span<const std::uint8_t> message;
@@ -118,6 +135,25 @@ private:
     std::unique_ptr<PipeServerConnection> m_connection;
     ServiceClientId m_id;
 };
+
+// Entries of a folder of /proc (the threads or the descriptors of a process).
+std::size_t CountEntries(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) ++count;
+    return count;
+}
+
+// Waits (bounded) until `done` holds; false when it does not within the bound.
+template <typename Predicate>
+bool WaitUntil(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
 
 class ServiceIntegrationTest : public ::testing::Test {
 protected:
@@ -309,6 +345,115 @@ TEST_F(ServiceIntegrationTest, ClientPrintsTheDetection) {
               std::string::npos)
         << output.output;
     EXPECT_NE(output.output.find("[255] detection finished"), std::string::npos);
+}
+
+struct PlaceCase {
+    const char* what;
+    bool clientsAsk;  // the clients holding every place have asked for something
+};
+
+const PlaceCase kPlaceCases[] = {
+    {"every place taken by a client that asked for something: the newcomer is refused", true},
+    {"places merely held open: the oldest gives way to the newcomer", false},
+};
+
+TEST_F(ServiceIntegrationTest, ANewcomerBeyondTheLimitIsRefusedOrTakesTheOldestIdlePlace) {
+    const auto script = WriteScript(Script());
+    for (const PlaceCase& c : kPlaceCases) {
+        ServiceProcess service({"--replay", script, "--max-clients", "3"});
+        std::vector<std::unique_ptr<Program>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<Program>());
+            held.back()->Register();
+            if (c.clientsAsk) {
+                held.back()->Send(5, {0, 0, 0, 0});
+                ASSERT_TRUE(held.back()->NextOf(250)) << c.what;
+            }
+        }
+        Program newcomer;
+        if (c.clientsAsk) {
+            EXPECT_TRUE(newcomer.Closed()) << c.what;
+        } else {
+            const auto registration = newcomer.Next();
+            ASSERT_TRUE(registration) << c.what;
+            EXPECT_EQ(registration->type, 1) << c.what;
+            EXPECT_TRUE(held.front()->Closed()) << c.what;
+            held.erase(held.begin());
+        }
+        // Those still served go on as before.
+        for (const auto& program : held) {
+            program->Send(5, {0, 0, 0, 0});
+            EXPECT_TRUE(program->NextOf(250)) << c.what;
+        }
+    }
+}
+
+TEST_F(ServiceIntegrationTest, ThreadsDoNotGrowWithTheClients) {
+    ServiceProcess service({"--replay", WriteScript(Script())});
+    Program first;
+    first.Register();
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(service.Child().Pid()) / "task";
+    const std::size_t alone = CountEntries(tasks);
+    std::vector<std::unique_ptr<Program>> more;
+    for (int i = 0; i < 20; ++i) {
+        more.push_back(std::make_unique<Program>());
+        more.back()->Register();
+    }
+    EXPECT_EQ(CountEntries(tasks), alone) << "20 more clients";
+}
+
+TEST_F(ServiceIntegrationTest, EndedConnectionsFreeTheirDescriptorsWithoutWaitingForANewOne) {
+    ServiceProcess service({"--replay", WriteScript(Script())});
+    Program first;
+    first.Register();
+    const auto descriptors = std::filesystem::path("/proc") / std::to_string(service.Child().Pid()) / "fd";
+    const std::size_t served = CountEntries(descriptors);
+    std::vector<std::unique_ptr<platform::PipeConnection>> crowd;
+    for (int i = 0; i < 30; ++i) {
+        auto connection = platform::ConnectPipe("kestrixservice", 10s);
+        ASSERT_TRUE(connection) << i;
+        crowd.push_back(std::move(connection));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CountEntries(descriptors) >= served + 30; })) << "the crowd was not accepted";
+    crowd.clear();
+    // No one connects meanwhile: a descriptor left to the next accept would stay taken, and the
+    // service out of descriptors would never accept again.
+    EXPECT_TRUE(WaitUntil([&] { return CountEntries(descriptors) <= served; }))
+        << "the ended connections kept their descriptors";
+    first.Send(5, {0, 0, 0, 0});
+    EXPECT_TRUE(first.NextOf(250));
+}
+
+TEST_F(ServiceIntegrationTest, AClientThatStopsReadingIsDroppedAndHoldsUpNoOne) {
+    ServiceProcess service({"--replay", WriteScript(Script())});
+    Program sleeper;
+    sleeper.Register();
+    // Disk-health replies of 7 KiB each, two megabytes of them, that the sleeper never reads.
+    for (int i = 0; i < 300; ++i) {
+        if (!sleeper.TrySend(5, {0, 0, 0, 0})) break;
+    }
+
+    Program program;
+    program.Register();
+    ASSERT_FALSE(HasFailure()) << "the service stopped serving";
+    program.Send(1);
+    EXPECT_TRUE(program.NextOf(255)) << "the detection did not complete";
+    // The service ends the sleeper's pipe while the sleeper still reads nothing; the sleeper then
+    // reads what it was sent before, and the end.
+    EXPECT_TRUE(WaitUntil([&] { return sleeper.Ended(); })) << "the sleeper was not dropped";
+    EXPECT_TRUE(sleeper.Closed());
+}
+
+TEST_F(ServiceIntegrationTest, ARequestLongerThanAnyOfTheProgramIsDroppedAndThePipeGoesOn) {
+    ServiceProcess service({"--replay", WriteScript(Script())});
+    Program program;
+    program.Register();
+    std::vector<std::uint8_t> huge(100 * 1024);
+    program.Send(5, huge);
+    program.Send(0);
+    const auto next = program.Next();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->type, 254) << "the long request was answered";
 }
 
 TEST_F(ServiceIntegrationTest, RealModeReportsThisMachineInWholeRecords) {
