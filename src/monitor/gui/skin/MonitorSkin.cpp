@@ -125,6 +125,35 @@ QImage PopupBack(int width, int height, bool warning) {
     return image;
 }
 
+// The taskbar bar's fill: a glossy bar of one colour, stretched to the value's width.
+QImage BarFillPicture(QColor colour) {
+    QImage image = Canvas(8, 16);
+    QPainter painter(&image);
+    QLinearGradient fill(0, 0, 0, 16);
+    fill.setColorAt(0, colour.lighter(135));
+    fill.setColorAt(0.5, colour);
+    fill.setColorAt(1, colour.darker(115));
+    painter.fillRect(image.rect(), fill);
+    return image;
+}
+
+// The taskbar bar's frame, 116 × 20: a dark rounded body; the battery's has a tip on the right.
+QImage BarFrame(bool battery) {
+    QImage image = Canvas(116, 20);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int body = battery ? 113 : 116;
+    painter.setPen(QPen(kLight, 1));
+    painter.setBrush(QColor(0x1A, 0x2A, 0x44));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, body - 1, 19), 3, 3);
+    if (battery) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kLight);
+        painter.drawRect(QRectF(body, 4, 3, 12));
+    }
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +169,10 @@ int main(int argc, char** argv) {
                                 {"TEMPERATURE_STATUS_ABNORMAL", [] { return StatusMark(false); }},
                                 {"POPUP_WARNING_BACKGROUND", [] { return PopupBack(300, 130, true); }},
                                 {"POPUP_MEMDEFRAG_BACKGROUND", [] { return PopupBack(300, 60, false); }},
+                                {"deskband_blue", [] { return BarFillPicture(QColor(0x2F, 0x8C, 0xE8)); }},
+                                {"deskband_green", [] { return BarFillPicture(QColor(0x3C, 0xB3, 0x4A)); }},
+                                {"deskband_red", [] { return BarFillPicture(QColor(0xE0, 0x3A, 0x2F)); }},
+                                {"deskband_temperature", [] { return BarFrame(false); }},
+                                {"deskband_battery", [] { return BarFrame(true); }},
                             });
 }
