@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "monitor/TGlobalData.h"
 #include "powersave/PowerSaveRecords.h"
+#include "settings/SettingsStore.h"
 
 namespace tessel {
 
@@ -106,9 +107,38 @@ void MainWindowCommands::HandleBlockCommand(const platform::WindowMessage& messa
             m_window.RestoreWindow();
             if (m_window.SelectPage(MainPage::PowerSave)) m_window.RequestAwayMode();
             return;
+        case BlockCommand::TaskbarSensorChanged:
+        case BlockCommand::TaskbarSensorChangedQuietly: {
+            // The sensor chosen in the block becomes the taskbar sensor; the band is told unless quietly.
+            const bool quietly =
+                message.wParam == static_cast<std::uint64_t>(BlockCommand::TaskbarSensorChangedQuietly);
+            const std::string_view name = TaskbarSensorName(m_session.SharedBlock()->TaskbarSensorKind());
+            if (!quietly) m_session.SharedBlock()->NotifyBandSensorChanged();
+            if (quietly && name.empty()) return;
+            SettingsStore settings(m_session.Settings());
+            settings.WriteGroup([&] {
+                settings.WriteBool(SettingId::SensorInTaskbar, true);
+                settings.WriteString(SettingId::SensorInTaskbarType, name);
+            });
+            return;
+        }
+        case BlockCommand::ToggleTaskbarDisplay:
+            m_window.ToggleTaskbarDisplay();
+            return;
+        case BlockCommand::ToggleMonitor:
+            m_window.ToggleMonitor();
+            return;
+        case BlockCommand::ToggleMonitorTopmost:
+            m_window.ToggleMonitorTopmost();
+            return;
+        case BlockCommand::OpenOptions:
+            // Not while the progress window (the window checks), a run or a modal dialog is up.
+            if (state.busy || state.modalDialog || !state.detectionComplete) return;
+            m_window.RestoreWindow();
+            m_window.OpenOptionsDialog();
+            return;
         default:
-            // The taskbar display, the floating monitor and the options dialog answer with their
-            // subsystems; unknown numbers are ignored.
+            // Unknown numbers are ignored.
             return;
     }
 }

@@ -48,6 +48,12 @@ public:
     /// The engine stopped power saving: the power page shows it stopped.
     virtual void PowerSavingStopped() = 0;
     virtual void OpenUrl(const std::string& address) = 0;
+    /// The monitor displays' switches (the companions' commands 8, 16 and 17).
+    virtual void ToggleTaskbarDisplay() = 0;
+    virtual void ToggleMonitor() = 0;
+    virtual void ToggleMonitorTopmost() = 0;
+    /// Opens the options dialog on its first tab.
+    virtual void OpenOptionsDialog() = 0;
 };
 
 class MainWindowCommands {

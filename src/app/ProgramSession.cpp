@@ -242,6 +242,7 @@ bool ProgramSession::ApplyOptions(const AppliedOptions& applied) {
     m_options = applied.settings;
     State().closeToTray = m_options.closeToTask;
     m_windowSettings.showMonitor = applied.floatingMonitor;
+    m_windowSettings.showBand = applied.taskbarBar;
     bool written = false;
     {
         SettingsStore settings(m_setup.settings);

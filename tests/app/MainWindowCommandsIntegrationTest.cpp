@@ -7,6 +7,8 @@
 #include "app/InstanceHandOver.h"
 #include "app/ProductInfo.h"
 #include "app/ProgramSession.h"
+#include "monitor/TGlobalData.h"
+#include "settings/SettingsStore.h"
 #include "support/SessionSetup.h"
 #include "support/TestSupport.h"
 
@@ -30,6 +32,10 @@ public:
     }
     void PowerSavingStopped() override { done.emplace_back("stopped"); }
     void OpenUrl(const std::string& address) override { done.push_back("open " + address); }
+    void ToggleTaskbarDisplay() override { done.emplace_back("band"); }
+    void ToggleMonitor() override { done.emplace_back("monitor"); }
+    void ToggleMonitorTopmost() override { done.emplace_back("topmost"); }
+    void OpenOptionsDialog() override { done.emplace_back("options"); }
     std::vector<std::string> done;
 };
 
@@ -89,7 +95,10 @@ TEST_F(MainWindowCommandsIntegration, BlockCommandsAreCarriedOutAndUnknownOnesIg
     const Case cases[] = {
         {0, 0, {}},
         {2, 0, {}},
-        {3, 0, {}},  // the taskbar display answers with its own subsystem
+        {8, 0, {"band"}},
+        {16, 0, {"monitor"}},
+        {17, 0, {"topmost"}},
+        {19, 0, {}},  // not before the first detection
         {99, 0, {}},
         {1, 0, {"restore"}},
         {1, 1, {"raise"}},
@@ -103,9 +112,28 @@ TEST_F(MainWindowCommandsIntegration, BlockCommandsAreCarriedOutAndUnknownOnesIg
     for (const Case& c : cases) {
         EXPECT_EQ(Post(kBlockCommandMessage, c.command, c.lParam), c.done) << "command " << c.command;
     }
-    // Away mode is refused while a benchmark or a disk check runs.
+    m_state->detectionComplete = true;
+    EXPECT_EQ(Post(kBlockCommandMessage, 19), (Done{"restore", "options"}));
+    // Away mode and the options are refused while a benchmark or a disk check runs.
     m_state->busy = true;
     EXPECT_EQ(Post(kBlockCommandMessage, 14), Done{});
+    EXPECT_EQ(Post(kBlockCommandMessage, 19), Done{});
+}
+
+TEST_F(MainWindowCommandsIntegration, TheSensorChosenInTheBlockBecomesTheTaskbarSensor) {
+    TGlobalData& block = *m_session->SharedBlock();
+    SettingsStore settings(m_session->Settings());
+    block.SetTaskbarSensorKind(8);
+    EXPECT_TRUE(Post(kBlockCommandMessage, 3).empty());
+    EXPECT_EQ(settings.ReadString(SettingId::SensorInTaskbarType), "电池温度");
+
+    // Quietly with no sensor chosen: nothing is written.
+    block.SetTaskbarSensorKind(0);
+    EXPECT_TRUE(Post(kBlockCommandMessage, 18).empty());
+    EXPECT_EQ(settings.ReadString(SettingId::SensorInTaskbarType), "电池温度");
+    block.SetTaskbarSensorKind(2);
+    Post(kBlockCommandMessage, 18);
+    EXPECT_EQ(settings.ReadString(SettingId::SensorInTaskbarType), "CPU温度");
 }
 
 TEST_F(MainWindowCommandsIntegration, ASecondInstancesPageWaitsForTheFirstDetection) {

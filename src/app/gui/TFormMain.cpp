@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/CompanionFiles.h"
 #include "app/InstanceHandOver.h"
 #include "app/ProductInfo.h"
 #include "app/UrlOpener.h"
@@ -28,8 +29,10 @@
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
 #include "benchmark/gui/TFramePerformance.h"
+#include "core/FullScreenDetection.h"
 #include "hardware/gui/TFrameHardware.h"
 #include "monitor/gui/TFrameTemperature.h"
+#include "monitor/gui/TFrmTray.h"
 #include "monitor/gui/TPopupNotifier.h"
 #include "options/gui/TFrmOption.h"
 #include "powersave/gui/TFramePowerSave.h"
@@ -200,18 +203,75 @@ void TFormMain::CreateMenus() {
                        this);
     });
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    CreateMonitorDisplays();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        TESSEL_TRACE("messages", "main window: no notification area; the monitor menu opens from the taskbar bar");
+        return;
+    }
     m_tray = new QSystemTrayIcon(QIcon(":/skin/TrayIcon.png"), this);
     m_tray->setToolTip("Tessel");
-    auto* trayMenu = new QMenu(this);
-    trayMenu->addActions(m_mainMenu->actions());
-    trayMenu->addSeparator();
-    connect(trayMenu->addAction(QString::fromUtf8("退出")), &QAction::triggered, this, [this] { ExitProgram(); });
-    m_tray->setContextMenu(trayMenu);
+    m_tray->setContextMenu(m_displays->Menu());
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         RestoreFromTray(*this, m_session.State(), reason == QSystemTrayIcon::Trigger);
     });
     m_tray->show();
+}
+
+// The monitor menu shared by the tray icon and the taskbar display, and the companions' switches.
+void TFormMain::CreateMonitorDisplays() {
+    TFrmTray::Context displays;
+    displays.block = m_session.SharedBlock();
+    displays.windows = &m_session.Directory();
+    displays.programFolder = m_session.ProgramFolder();
+    displays.settings = m_session.Settings();
+    displays.command = [this](BlockCommand command) {
+        // The menu's commands are the companions' ones, carried out here without a round trip.
+        platform::WindowMessage message;
+        message.window = m_session.MainWindow();
+        message.message = kBlockCommandMessage;
+        message.wParam = static_cast<std::uint64_t>(command);
+        m_commands.Handle(message);
+    };
+    displays.facts = [this] {
+        MonitorMenuFacts facts;
+        facts.progressShown = m_progress != nullptr && m_progress->isVisible();
+        facts.modalOpen = m_session.State().modalDialog;
+        facts.detectionRunning = !m_session.State().detectionComplete || m_session.State().busy;
+        return facts;
+    };
+    displays.trustedCompanion = [folder = m_session.ProgramFolder()](const std::filesystem::path& path) {
+        return CompanionFiles(folder).CheckCompanionFile(path) == CompanionVerdict::Accepted;
+    };
+    displays.sensorStatusText = [this] { return m_page != nullptr ? m_page->SensorStatusText() : std::string(); };
+    displays.hideAllPopups = [this] { m_session.State().HideAllPopups(); };
+    displays.showBalloon = [this](const std::string& title, const std::string& text) {
+        if (m_tray == nullptr) return;
+        m_tray->showMessage(QString::fromStdString(title), QString::fromStdString(text).replace('\r', '\n'),
+                            QSystemTrayIcon::Warning);
+    };
+    displays.fullScreenActive = [] { return IsFullScreenAppActive(); };
+    displays.remember = [this](SettingId id, bool on) {
+        (id == SettingId::ShowBand ? Settings().showBand : Settings().showMonitor) = on;
+        SettingsStore(m_session.Settings()).WriteBool(id, on);
+    };
+    m_displays = new TFrmTray(std::move(displays), this);
+}
+
+void TFormMain::ToggleTaskbarDisplay() {
+    m_displays->ToggleTaskbarDisplay();
+}
+
+void TFormMain::ToggleMonitor() {
+    m_displays->ToggleMonitor();
+}
+
+void TFormMain::ToggleMonitorTopmost() {
+    m_displays->ToggleMonitorTopmost();
+}
+
+void TFormMain::OpenOptionsDialog() {
+    if (m_progress != nullptr && m_progress->isVisible()) return;
+    OpenOptions(OptionTab::General);
 }
 
 void TFormMain::CloseOrHide() {
@@ -249,6 +309,11 @@ void TFormMain::ShutDown() {
     if (m_shutDown) return;
     m_shutDown = true;
     if (m_tray != nullptr) m_tray->hide();
+    // The floating monitor and the taskbar display go before the block they read.
+    if (m_displays != nullptr) {
+        m_displays->SetMonitorVisible(false);
+        m_displays->SetTaskbarDisplay(false);
+    }
     m_session.Close();
 }
 
@@ -335,7 +400,12 @@ void TFormMain::HideAfterSplash() {
 
 void TFormMain::ShowDetectionResults() {
     m_page->ShowDetectionResults(m_session.Dispatcher().LastDetectionDate());
-    if (TGlobalData* block = m_session.SharedBlock()) block->SetDataReady();
+    if (TGlobalData* block = m_session.SharedBlock()) {
+        block->SetDataReady();
+        // The floating monitor and the taskbar display as they were left at the last exit.
+        m_displays->SetMonitorVisible(Settings().showMonitor);
+        m_displays->SetTaskbarDisplay(Settings().showBand);
+    }
     // Power saving that was on at the last exit runs again once the machine is known.
     if (m_session.ResumePowerSaving()) {
         ShowNoticeBox(m_session.State(), this, kOtherSaverAtStartupTitle, kOtherSaverAtStartupText);
@@ -346,7 +416,8 @@ void TFormMain::ShowDetectionResults() {
 void TFormMain::OnSensorReport(const SensorReport& report) {
     if (report.update != SensorUpdate::Sample) return;
     if (m_tray != nullptr) {
-        QString text = QString::fromStdString(report.trayTip);
+        // Qt tells of no hover over a tray icon: the hint is the icon's tooltip.
+        QString text = QString::fromStdString("Tessel" + m_displays->HintText());
         text.replace('\r', '\n');
         m_tray->setToolTip(text);
     }
@@ -451,6 +522,17 @@ void TFormMain::OpenOptions(OptionTab tab, std::function<void(bool accepted)> cl
         if (accepted) {
             if (!m_session.ApplyOptions(*applied)) {
                 ShowMessageBox(m_session.State(), "设置未能保存：无法写入设置文件。", true, this);
+            }
+            // The taskbar display with its value, and the floating monitor, as the boxes say.
+            if (TGlobalData* block = m_session.SharedBlock()) {
+                if (applied->taskbarValue != TaskbarValue::None) {
+                    block->SetTaskbarSensorKind(static_cast<int>(applied->taskbarValue));
+                    block->NotifyBandSensorChanged();
+                }
+                if (applied->taskbarBar != block->BandShown()) m_displays->SetTaskbarDisplay(applied->taskbarBar);
+                if (applied->floatingMonitor != block->MonitorShown()) {
+                    m_displays->SetMonitorVisible(applied->floatingMonitor);
+                }
             }
             // The pages show the new values and thresholds.
             platform::WindowDirectory& directory = m_session.Directory();

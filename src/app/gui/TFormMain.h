@@ -29,6 +29,7 @@ class TPopupNotifier;
 class TFrameHardware;
 class TFrmOption;
 class TFrmProgress;
+class TFrmTray;
 
 class TFormMain : public QWidget, private SessionWindows, private MainWindowActions {
     Q_OBJECT
@@ -68,6 +69,8 @@ public:
     void OpenOptions(OptionTab tab, std::function<void(bool accepted)> closed = {});
     /// The options dialog while it is open.
     TFrmOption* OptionsDialog() const { return m_options; }
+    /// The monitor menu, the floating monitor and the taskbar display.
+    TFrmTray& MonitorDisplays() const { return *m_displays; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -79,6 +82,7 @@ private:
     void CreatePopups();
     void CreatePages(QBoxLayout* tabs);
     void CreateMenus();
+    void CreateMonitorDisplays();
     TFramePowerSave* MakePowerPage();
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
@@ -113,6 +117,10 @@ private:
     bool RequestAwayMode() override;
     void PowerSavingStopped() override;
     void OpenUrl(const std::string& address) override;
+    void ToggleTaskbarDisplay() override;
+    void ToggleMonitor() override;
+    void ToggleMonitorTopmost() override;
+    void OpenOptionsDialog() override;
 
     ProgramSession& m_session;
     MainWindowCommands m_commands;
@@ -130,6 +138,7 @@ private:
     TFrameTemperature* m_temperaturePage = nullptr;
     TFrmOption* m_options = nullptr;
     TFramePerformance* m_performancePage = nullptr;
+    TFrmTray* m_displays = nullptr;
 };
 
 }  // namespace tessel
