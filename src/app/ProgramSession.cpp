@@ -5,6 +5,7 @@
 #include "core/FullScreenDetection.h"
 #include "core/SensorModel.h"
 #include "hardware/HardwarePageModel.h"
+#include "monitor/TaskbarSensor.h"
 #include "platform/LogonStart.h"
 #include "powersave/TPowerSaveThread.h"
 
@@ -280,6 +281,39 @@ ProgramSession::MemoryReport ProgramSession::OptimizeMemory() {
     report.show = !result.reclaimed || settings.ReadBool(SettingId::ShowMemDefragInfo);
     report.clearClipboard = settings.ReadBool(SettingId::AutoClearClipboard);
     return report;
+}
+
+int ProgramSession::ApplyTaskbarSensor() {
+    if (!m_block) return 0;
+    SettingsStore settings(m_setup.settings);
+    std::string name = settings.ReadString(SettingId::SensorInTaskbarType);
+    int kind = 0;
+    for (int candidate = 1; candidate <= 8; ++candidate) {
+        if (TaskbarSensorName(candidate) == name) kind = candidate;
+    }
+    if (kind == 0) {
+        const auto snapshot = m_stores.Snapshot();
+        TaskbarSensorFacts facts;
+        facts.batteryPresent = m_stores.SummaryParams().batteryPresent != 0;
+        facts.cpuTemperature = snapshot->values[SensorIndex::CpuTemperature];
+        facts.graphicsTemperature = snapshot->values[SensorIndex::GraphicsTemperature];
+        facts.diskTemperature = snapshot->values[SensorIndex::DiskTemperature];
+        facts.fourthValue = snapshot->values[SensorIndex::BoardOrBattery];
+        facts.fourthSensor = snapshot->boardOrBatteryMode == BoardOrBatteryMode::Board     ? FourthSensor::Board
+                             : snapshot->boardOrBatteryMode == BoardOrBatteryMode::Battery ? FourthSensor::Battery
+                                                                                           : FourthSensor::None;
+        name = SelectDefaultTaskbarSensor(
+            facts,
+            [&](std::string_view, std::string_view, std::string_view value) {
+                settings.WriteString(SettingId::SensorInTaskbarType, value);
+            },
+            [this] { m_block->NotifyBandSensorChanged(); });
+        for (int candidate = 1; candidate <= 8; ++candidate) {
+            if (TaskbarSensorName(candidate) == name) kind = candidate;
+        }
+    }
+    m_block->SetTaskbarSensorKind(kind);
+    return kind;
 }
 
 void ProgramSession::ReadWindowSettings() {

@@ -134,6 +134,10 @@ public:
     /// The end of the first detection: power saving that was on at the last exit resumes. True
     /// when the start-up notice about another power saver is to be shown.
     bool ResumePowerSaving();
+    /// Sets the shared block's taskbar sensor from "SensorInTaskbarType" at each completed
+    /// detection; a name that is not one of the eight (the empty one too) makes the default
+    /// choice for this machine, which is stored and told to the band. Returns the kind set.
+    int ApplyTaskbarSensor();
     /// Warnings are held back while a benchmark heats the machine on purpose.
     void SetTemperatureAlarmAllowed(bool allowed) { m_temperatureAlarmAllowed = allowed; }
     /// The options as the program uses them: loaded at start-up, changed by the options dialog;

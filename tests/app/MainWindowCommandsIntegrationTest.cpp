@@ -136,6 +136,17 @@ TEST_F(MainWindowCommandsIntegration, TheSensorChosenInTheBlockBecomesTheTaskbar
     EXPECT_EQ(settings.ReadString(SettingId::SensorInTaskbarType), "CPU温度");
 }
 
+TEST_F(MainWindowCommandsIntegration, ADetectionSetsTheConfiguredTaskbarSensorOrChoosesOne) {
+    SettingsStore settings(m_session->Settings());
+    ASSERT_TRUE(settings.WriteString(SettingId::SensorInTaskbarType, "显卡温度"));
+    EXPECT_EQ(m_session->ApplyTaskbarSensor(), 3);
+    EXPECT_EQ(m_session->SharedBlock()->TaskbarSensorKind(), 3);
+    // A name that is none of the eight: the machine's default (no battery, no temperatures yet).
+    ASSERT_TRUE(settings.WriteString(SettingId::SensorInTaskbarType, "风扇转速"));
+    EXPECT_EQ(m_session->ApplyTaskbarSensor(), 6);
+    EXPECT_EQ(settings.ReadString(SettingId::SensorInTaskbarType), "物理内存使用率");
+}
+
 TEST_F(MainWindowCommandsIntegration, ASecondInstancesPageWaitsForTheFirstDetection) {
     const std::string power = "select " + std::to_string(static_cast<int>(MainPage::PowerSave));
     EXPECT_EQ(Post(kRestoreMainWindowMessage, 0), std::vector<std::string>{"restore"});

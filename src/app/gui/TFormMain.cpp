@@ -402,6 +402,7 @@ void TFormMain::ShowDetectionResults() {
     m_page->ShowDetectionResults(m_session.Dispatcher().LastDetectionDate());
     if (TGlobalData* block = m_session.SharedBlock()) {
         block->SetDataReady();
+        m_session.ApplyTaskbarSensor();
         // The floating monitor and the taskbar display as they were left at the last exit.
         m_displays->SetMonitorVisible(Settings().showMonitor);
         m_displays->SetTaskbarDisplay(Settings().showBand);
