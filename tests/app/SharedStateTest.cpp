@@ -5,8 +5,8 @@
 
 #include "app/FileHelpers.h"
 #include "app/FontHelpers.h"
-#include "monitor/TaskbarSensor.h"
 #include "core/GlobalState.h"
+#include "monitor/TaskbarSensor.h"
 #include "platform/RegistryStore.h"
 #include "support/TestSupport.h"
 
