@@ -4,17 +4,17 @@
 
 namespace tessel::webservice {
 
-void RegisterStatisticsRoutes(httplib::Server& server, RouteContext& context) {
+void RegisterStatisticsRoutes(RouteTable& routes, RouteContext& context) {
     for (const char* path : {"/url2", "/stat/", "/disk.php"}) {
-        server.Get(path, [&context](const httplib::Request& request, httplib::Response& response) {
+        routes.Get(path, [&context](const WebRequest& request, WebResponse& response) {
             const ReceivedRequest received = DescribeRequest(request);
             if (context.store.Record(received) == 0) {
                 response.status = 500;
-                response.set_content("not recorded", "text/plain");
+                response.SetContent("not recorded", "text/plain");
                 return;
             }
             TESSEL_TRACE("webservice", "statistics " << received.path << "?" << received.query);
-            response.set_content("OK", "text/plain");
+            response.SetContent("OK", "text/plain");
         });
     }
 }

@@ -6,6 +6,6 @@
 
 namespace tessel::webservice {
 
-void RegisterStatisticsRoutes(httplib::Server& server, RouteContext& context);
+void RegisterStatisticsRoutes(RouteTable& routes, RouteContext& context);
 
 }  // namespace tessel::webservice

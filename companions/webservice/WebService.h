@@ -1,30 +1,58 @@
 #pragma once
 // The web-service stand-in's server: every route of the table, on 127.0.0.1 only.
-#include <httplib.h>
+//
+// One network thread serves every connection asynchronously, so thousands of silent or slow
+// clients cost a little memory each and never hold up the others; route handlers (which write to
+// SQLite) run on a small pool of their own. Each request is bounded in size and time: a header
+// over its limit is refused with 431, a body over its limit with 413 however it is framed
+// (declared length or chunks), and a request must arrive whole within its deadline. Beyond the
+// connection cap a new connection is answered 503 and closed, and the accepted ones carry on.
+#include <chrono>
+#include <cstddef>
+#include <memory>
 
 #include "webservice/WebServiceRoutes.h"
 #include "webservice/WebServiceStore.h"
 
 namespace tessel::webservice {
 
+struct WebServiceLimits {
+    /// Request line and header fields together.
+    std::size_t maxHeaderBytes = std::size_t{16} * 1024;
+    /// The hardware report upload is the largest body the program sends.
+    std::size_t maxBodyBytes = std::size_t{4} * 1024 * 1024;
+    /// From a request's first byte until its last.
+    std::chrono::milliseconds requestDeadline{10'000};
+    /// How long a connection may wait for its next request (its first one too).
+    std::chrono::milliseconds idleDeadline{5'000};
+    /// Connections open at once; also kept below the process's descriptor limit.
+    std::size_t maxConnections = 2000;
+    /// Threads that run route handlers.
+    std::size_t handlerThreads = 2;
+};
+
 class WebService {
 public:
-    explicit WebService(WebServiceStore& store);
+    explicit WebService(WebServiceStore& store, const WebServiceLimits& limits = {});
+    ~WebService();
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
 
-    /// Binds 127.0.0.1 at `port` (0: a free port). Returns the port, or -1 when it is taken.
+    /// Binds 127.0.0.1 at `port` (0: a free port). Returns the port, or -1 when it is taken: the
+    /// port is never shared with another listener.
     int Bind(int port);
     /// Serves until Stop; false when it could not serve.
     bool Serve();
-    /// Any thread: ends Serve.
-    void Stop() { m_server.stop(); }
+    /// Any thread: ends Serve (also when it has not begun yet).
+    void Stop();
 
-    httplib::Server& Server() { return m_server; }
+    /// The routes; add to them before Serve.
+    RouteTable& Routes();
 
 private:
+    class Server;
     RouteContext m_context;
-    httplib::Server m_server;
+    std::unique_ptr<Server> m_server;
 };
 
 }  // namespace tessel::webservice

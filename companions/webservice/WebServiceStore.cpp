@@ -1,6 +1,9 @@
 #include "webservice/WebServiceStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Log.h"
 
@@ -55,6 +58,20 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
+// What arrives may hold the user's name, e-mail address and hardware identifiers: the file and
+// its journal files are for their owner only. The file is created so before SQLite opens it, and
+// a file left readable by an earlier run is tightened; SQLite gives its journal files the mode of
+// the database file, and those an earlier run left are tightened too.
+void KeepPrivate(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0) return;  // SQLite reports why it cannot open the file
+    (void)::fchmod(descriptor, S_IRUSR | S_IWUSR);
+    ::close(descriptor);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        (void)::chmod((file.string() + suffix).c_str(), S_IRUSR | S_IWUSR);
+    }
+}
+
 }  // namespace
 
 std::string ReceivedRequest::Parameter(const std::string& name) const {
@@ -65,6 +82,7 @@ std::string ReceivedRequest::Parameter(const std::string& name) const {
 }
 
 std::unique_ptr<WebServiceStore> WebServiceStore::Open(const std::filesystem::path& file) {
+    KeepPrivate(file);
     sqlite3* database = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(file.c_str(), &database, flags, nullptr) != SQLITE_OK) {
@@ -73,8 +91,13 @@ std::unique_ptr<WebServiceStore> WebServiceStore::Open(const std::filesystem::pa
     }
     std::unique_ptr<WebServiceStore> store(new WebServiceStore(database));
     sqlite3_busy_timeout(database, 5000);
-    // Write-ahead logging lets a test read the file while the server writes it.
-    if (!store->Execute("PRAGMA journal_mode=WAL;") || !store->Execute(kSchema)) return nullptr;
+    // Write-ahead logging lets a test read the file while the server writes it. Commits are not
+    // flushed to the disk one by one (a power cut may lose the last ones, never the file): a flush
+    // per recorded ping would limit the stand-in to the disk's flushes per second.
+    if (!store->Execute("PRAGMA journal_mode=WAL;") || !store->Execute("PRAGMA synchronous=NORMAL;") ||
+        !store->Execute(kSchema)) {
+        return nullptr;
+    }
     return store;
 }
 

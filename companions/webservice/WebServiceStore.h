@@ -1,7 +1,8 @@
 #pragma once
 // The web-service stand-in's data: one SQLite file. Every request a route records is kept with
 // its method, path, raw query, body and decoded parameters (in their order), so tests and later
-// features can see exactly what the program sent. Safe to use from the server's worker threads.
+// features can see exactly what the program sent. Safe to use from the server's handler threads.
+// The file is readable and writable by its owner only.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,9 @@
 // tessel-webservice --port N --db FILE: the local stand-in of the program's web services. It
 // serves on 127.0.0.1 only; with port 0 it picks a free port. Once it listens it prints "port N"
 // on a line of its own, so a script or test can read where it is. SIGINT or SIGTERM end it.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +19,16 @@
 #include "webservice/WebServiceStore.h"
 
 namespace {
+
+// Each open connection is a descriptor; a soft limit of 1024 would end accepting long before the
+// server's own connection cap, so the soft limit is raised towards the hard one.
+void RaiseDescriptorLimit() {
+    constexpr rlim_t kWanted = 4096;
+    rlimit descriptors{};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur >= kWanted) return;
+    descriptors.rlim_cur = descriptors.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, descriptors.rlim_max);
+    (void)::setrlimit(RLIMIT_NOFILE, &descriptors);
+}
 
 int Usage() {
     (void)std::fprintf(stderr, "usage: tessel-webservice [--port N] --db FILE\n");
@@ -42,6 +55,7 @@ int main(int argc, char** argv) {
         }
     }
     if (database.empty()) return Usage();
+    RaiseDescriptorLimit();
 
     // The termination signals are taken by one waiting thread, which stops the server.
     sigset_t signals;

@@ -1,17 +1,11 @@
 // The web-service stand-in as the program meets it: the executable "tessel-webservice" started
 // with a free port, statistics pings sent by the one-shot reader, and the SQLite file read back.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <future>
 
 #include "LoopbackHttpServer.h"
+#include "WebServiceProcess.h"
 #include "net/FormEncoding.h"
 #include "net/THttpReadThread.h"
 #include "net/WebServiceAddress.h"
@@ -23,82 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// "tessel-webservice --port PORT --db FILE" as a child whose first line of output is read.
-class WebServiceProcess {
-public:
-    WebServiceProcess(const std::filesystem::path& database, int port = 0) {
-        int output[2];
-        if (::pipe2(output, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        const std::string program = std::string(TESSEL_PROGRAM_BUILD_DIR) + "/tessel-webservice";
-        const std::string portText = std::to_string(port);
-        const std::string databaseText = database.string();
-        const char* argv[] = {program.c_str(), "--port", portText.c_str(), "--db", databaseText.c_str(), nullptr};
-        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-            m_pid = -1;
-        }
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::close(output[1]);
-        m_output = output[0];
-        m_line = ReadLine(20s);
-    }
-
-    ~WebServiceProcess() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_output >= 0) ::close(m_output);
-    }
-
-    WebServiceProcess(const WebServiceProcess&) = delete;
-    WebServiceProcess& operator=(const WebServiceProcess&) = delete;
-
-    /// The first line the program printed.
-    const std::string& FirstLine() const { return m_line; }
-    int Port() const { return m_line.rfind("port ", 0) == 0 ? std::stoi(m_line.substr(5)) : 0; }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(Port()); }
-
-    /// Sends SIGTERM (unless it already ended) and returns the exit code; -1 when it did not end.
-    int Terminate() {
-        if (m_pid <= 0) return -1;
-        ::kill(m_pid, SIGTERM);
-        return Wait();
-    }
-    int Wait() {
-        int status = 0;
-        for (int round = 0; round < 2000; ++round) {
-            const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-            if (done == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
-private:
-    std::string ReadLine(std::chrono::milliseconds limit) {
-        std::string line;
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd ready{m_output, POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) continue;
-            char c = 0;
-            if (::read(m_output, &c, 1) != 1) break;
-            if (c == '\n') break;
-            line += c;
-        }
-        return line;
-    }
-
-    pid_t m_pid = -1;
-    int m_output = -1;
-    std::string m_line;
-};
+using test::WebServiceProcess;
 
 // A GET by the one-shot reader, as the statistics pings are sent; returns (status, text).
 std::pair<int, std::string> Get(const std::string& url) {
