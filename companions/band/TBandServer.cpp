@@ -29,7 +29,7 @@ QIcon IconOf(const BandFace& face) {
 
 TBandServer::TBandServer(CompanionBlock& block, platform::WindowDirectory& directory, std::string choices)
     : m_block(block), m_directory(directory), m_choices(std::move(choices)) {
-    m_menu = std::make_unique<CompanionMenuWidget>(
+    m_menu = std::make_unique<MonitorMenuWidget>(
         [this](const MonitorMenuEntry& entry) {
             const GlobalDataView* view = m_block.View();
             MonitorMenuFacts facts;

@@ -11,7 +11,7 @@
 
 #include "BandFace.h"
 #include "CompanionBlock.h"
-#include "CompanionMenuWidget.h"
+#include "monitor/gui/MonitorMenuWidget.h"
 #include "platform/WindowDirectory.h"
 
 namespace tessel::companion {
@@ -44,7 +44,7 @@ private:
     std::string m_choices;
     platform::WindowHandle m_window = 0;
     QSystemTrayIcon m_tray;
-    std::unique_ptr<CompanionMenuWidget> m_menu;
+    std::unique_ptr<MonitorMenuWidget> m_menu;
     QTimer m_timer;
     BandFace m_face;
     std::string m_tooltip;

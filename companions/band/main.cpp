@@ -16,12 +16,12 @@
 #include <QSystemTrayIcon>
 
 #include "CompanionBlock.h"
-#include "CompanionPump.h"
 #include "TBandServer.h"
 #include "platform/ProcessInit.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WindowDirectory.h"
 #include "ui/Fonts.h"
+#include "ui/QtMessagePump.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     }
     InstallProgramFonts();
 
-    companion::CompanionPump pump;
+    QtMessagePump pump;
     platform::WindowDirectory directory(pump.Loop());
     companion::CompanionBlock block;
     const char* choices = std::getenv("TESSEL_COMPANION_CHOOSE");

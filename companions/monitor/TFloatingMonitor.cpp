@@ -44,7 +44,7 @@ TFloatingMonitor::TFloatingMonitor(CompanionBlock& block, platform::WindowDirect
     setWindowTitle(QStringLiteral("KestrixMon"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_menu = std::make_unique<CompanionMenuWidget>(
+    m_menu = std::make_unique<MonitorMenuWidget>(
         [this](const MonitorMenuEntry& entry) {
             MonitorMenuFacts facts;
             facts.monitorWindowExists = true;

@@ -12,8 +12,8 @@
 #include <QWidget>
 
 #include "CompanionBlock.h"
-#include "CompanionMenuWidget.h"
 #include "MonitorContent.h"
+#include "monitor/gui/MonitorMenuWidget.h"
 #include "platform/WindowDirectory.h"
 
 namespace tessel::companion {
@@ -53,7 +53,7 @@ private:
     platform::WindowDirectory& m_directory;
     std::string m_choices;
     platform::WindowHandle m_window = 0;
-    std::unique_ptr<CompanionMenuWidget> m_menu;
+    std::unique_ptr<MonitorMenuWidget> m_menu;
     QTimer m_timer;
     QTimer m_closeTimer;
     MonitorContent m_content;

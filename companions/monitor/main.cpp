@@ -13,12 +13,12 @@
 #include <QMetaObject>
 
 #include "CompanionBlock.h"
-#include "CompanionPump.h"
 #include "TFloatingMonitor.h"
 #include "platform/ProcessInit.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WindowDirectory.h"
 #include "ui/Fonts.h"
+#include "ui/QtMessagePump.h"
 
 int main(int argc, char** argv) {
     using namespace tessel;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallProgramFonts();
 
-    companion::CompanionPump pump;
+    QtMessagePump pump;
     platform::WindowDirectory directory(pump.Loop());
     companion::CompanionBlock block;
     const char* choices = std::getenv("TESSEL_COMPANION_CHOOSE");

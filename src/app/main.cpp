@@ -19,7 +19,6 @@
 #include "app/gui/DefaultFont.h"
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
-#include "app/gui/QtMessagePump.h"
 #include "app/gui/QtTranslations.h"
 #include "app/gui/TFormMain.h"
 #include "platform/MessageLoop.h"
@@ -29,6 +28,7 @@
 #include "platform/SystemFolders.h"
 #include "platform/WindowDirectory.h"
 #include "ui/Fonts.h"
+#include "ui/QtMessagePump.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QTreeWidget>
 
-#include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
 #include "core/GlobalState.h"
 #include "platform/Process.h"
@@ -15,6 +14,7 @@
 #include "support/QtTestApplication.h"
 #include "support/SessionSetup.h"
 #include "support/TestSupport.h"
+#include "ui/QtMessagePump.h"
 
 namespace tessel {
 namespace {

@@ -12,7 +12,6 @@
 
 #include "app/InstanceHandOver.h"
 #include "app/gui/PageHost.h"
-#include "app/gui/QtMessagePump.h"
 #include "app/gui/TFormMain.h"
 #include "base/Log.h"
 #include "core/GlobalState.h"
@@ -27,6 +26,7 @@
 #include "support/ReplayService.h"
 #include "support/SessionSetup.h"
 #include "support/TestSupport.h"
+#include "ui/QtMessagePump.h"
 
 namespace tessel {
 namespace {

@@ -8,8 +8,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "app/gui/QtMessagePump.h"
 #include "ui/Fonts.h"
+#include "ui/QtMessagePump.h"
 
 namespace tessel {
 namespace {

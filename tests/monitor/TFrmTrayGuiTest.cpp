@@ -23,6 +23,12 @@ void WriteProgram(const std::filesystem::path& path, const std::string& body) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+// Chooses an item as a click would; the choice is carried out once the menu's loop is left.
+void Choose(TFrmTray& tray, MonitorMenuItem item) {
+    tray.Action(item)->trigger();
+    QApplication::processEvents();
+}
+
 bool IsRedder(QColor colour) {
     return colour.red() > colour.blue() + 60;
 }
@@ -66,13 +72,13 @@ TEST_F(TFrmTrayGui, TheMenuFollowsTheBlockAndItsItemsActThroughIt) {
     EXPECT_TRUE(tray.Action(I::HideMonitorInFullScreen)->isEnabled());
 
     // "电池温度" sets kind 8 and tells the main window (command 3); commands pass through.
-    tray.Action(I::BatteryTemperature)->trigger();
+    Choose(tray, I::BatteryTemperature);
     EXPECT_EQ(m_block.TaskbarSensorKind(), 8);
-    tray.Action(I::MemoryDefrag)->trigger();
-    tray.Action(I::Exit)->trigger();
+    Choose(tray, I::MemoryDefrag);
+    Choose(tray, I::Exit);
     EXPECT_EQ(m_commands, (std::vector<int>{3, 13, 10}));
     // The full-screen switch is the block's byte.
-    tray.Action(I::HideMonitorInFullScreen)->trigger();
+    Choose(tray, I::HideMonitorInFullScreen);
     EXPECT_EQ(m_block.View().Byte(L::kHideMonitorInFullScreen), 1);
 }
 

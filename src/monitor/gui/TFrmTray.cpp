@@ -75,9 +75,12 @@ void TTrayHintWindow::paintEvent(QPaintEvent*) {
     painter.drawText(rect().adjusted(36, 20 + QFontMetrics(title).height(), -10, -10), Qt::TextWordWrap, m_text);
 }
 
-TFrmTray::TFrmTray(Context context, QObject* parent) : QObject(parent), m_context(std::move(context)) {
-    BuildMenu();
-    connect(&m_menu, &QMenu::aboutToShow, this, &TFrmTray::UpdateMenu);
+TFrmTray::TFrmTray(Context context, QObject* parent)
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_menu([this](const MonitorMenuEntry& entry) { return StateOf(entry); },
+             [this](const MonitorMenuEntry& entry) { Act(entry); }) {
+    m_menu.Menu().setObjectName("pmMonitor");
     m_attemptTimer.setSingleShot(true);
     m_attemptTimer.setInterval(DeskBandAttempts::kPauseMs);
     connect(&m_attemptTimer, &QTimer::timeout, this, &TFrmTray::TryBand);
@@ -89,49 +92,11 @@ TFrmTray::~TFrmTray() {
     delete m_bar;
 }
 
-void TFrmTray::BuildMenu() {
-    m_menu.setObjectName("pmMonitor");
-    m_sensorMenu.setObjectName("MIMonitorItem");
-    for (const MonitorMenuEntry& entry : MonitorMenuEntries()) {
-        QMenu& menu = entry.inSubmenu ? m_sensorMenu : m_menu;
-        if (entry.action == MonitorMenuAction::Separator) {
-            menu.addSeparator();
-            continue;
-        }
-        const QString caption = QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size()));
-        if (entry.action == MonitorMenuAction::SensorSubmenu) {
-            m_sensorMenu.setTitle(caption);
-            QAction* action = m_menu.addMenu(&m_sensorMenu);
-            action->setObjectName(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
-            continue;
-        }
-        QAction* action = menu.addAction(caption);
-        action->setObjectName(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
-        const bool checkable = entry.action != MonitorMenuAction::Command;
-        action->setCheckable(checkable);
-        connect(action, &QAction::triggered, this, [this, &entry] { Act(entry); });
-    }
-}
-
-QAction* TFrmTray::Action(MonitorMenuItem item) const {
-    const MonitorMenuEntry& entry = MonitorMenuEntryOf(item);
-    const QString name = QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
-    return m_menu.findChild<QAction*>(name) ? m_menu.findChild<QAction*>(name) : m_sensorMenu.findChild<QAction*>(name);
-}
-
-void TFrmTray::UpdateMenu() {
+MonitorMenuItemState TFrmTray::StateOf(const MonitorMenuEntry& entry) const {
     MonitorMenuFacts facts = m_context.facts ? m_context.facts() : MonitorMenuFacts{};
     facts.monitorWindowExists = MonitorWindowExists();
     facts.deskBandMode = std::filesystem::exists(m_context.programFolder / kBandProgram);
-    const GlobalDataView* block = m_context.block ? &m_context.block->View() : nullptr;
-    for (const MonitorMenuEntry& entry : MonitorMenuEntries()) {
-        if (entry.action == MonitorMenuAction::Separator) continue;
-        QAction* action = Action(entry.item);
-        if (action == nullptr) continue;
-        const MonitorMenuItemState state = MonitorMenuStateOf(entry.item, block, facts);
-        if (action->isCheckable()) action->setChecked(state.checked);
-        action->setEnabled(state.enabled);
-    }
+    return MonitorMenuStateOf(entry.item, m_context.block ? &m_context.block->View() : nullptr, facts);
 }
 
 void TFrmTray::Act(const MonitorMenuEntry& entry) {
@@ -304,7 +269,7 @@ void TFrmTray::ShowBar() {
     };
     bar.openMenu = [this](QPoint topLeft) {
         if (m_context.hideAllPopups) m_context.hideAllPopups();
-        m_menu.popup(topLeft);
+        m_menu.Menu().popup(topLeft);
     };
     bar.hover = [this](bool entered) { BarHover(entered); };
     bar.showBalloon = m_context.showBalloon;

@@ -18,6 +18,7 @@
 
 #include "monitor/MonitorMenu.h"
 #include "monitor/TGlobalData.h"
+#include "monitor/gui/MonitorMenuWidget.h"
 #include "monitor/gui/TfrmTSLTraybar.h"
 #include "platform/Process.h"
 #include "settings/SettingsStore.h"
@@ -73,10 +74,10 @@ public:
     ~TFrmTray() override;
 
     /// The monitor menu (the tray icon's context menu, and the bar's right click).
-    QMenu* Menu() { return &m_menu; }
+    QMenu* Menu() { return &m_menu.Menu(); }
     /// Brings every tick and enable state up to date (done whenever the menu is about to show).
-    void UpdateMenu();
-    QAction* Action(MonitorMenuItem item) const;
+    void UpdateMenu() { m_menu.Refresh(); }
+    QAction* Action(MonitorMenuItem item) const { return m_menu.ActionOf(item); }
 
     /// The floating monitor on or off.
     void SetMonitorVisible(bool show);
@@ -104,7 +105,7 @@ signals:
     void TaskbarDisplaySettled();
 
 private:
-    void BuildMenu();
+    MonitorMenuItemState StateOf(const MonitorMenuEntry& entry) const;
     void Act(const MonitorMenuEntry& entry);
     void TryBand();
     void ShowBar();
@@ -114,8 +115,7 @@ private:
     void Remember(SettingId id, bool on);
 
     Context m_context;
-    QMenu m_menu;
-    QMenu m_sensorMenu;
+    MonitorMenuWidget m_menu;
     TTrayHintWindow m_hint;
     QPointer<TfrmTSLTraybar> m_bar;
     std::unique_ptr<platform::ChildProcess> m_bandServer;

@@ -1,4 +1,4 @@
-#include "app/gui/QtMessagePump.h"
+#include "ui/QtMessagePump.h"
 
 #include <QMetaObject>
 #include <QPointer>

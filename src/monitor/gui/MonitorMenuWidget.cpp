@@ -1,9 +1,9 @@
-#include "CompanionMenuWidget.h"
+#include "monitor/gui/MonitorMenuWidget.h"
 
 #include <QMenu>
 #include <QString>
 
-namespace tessel::companion {
+namespace tessel {
 
 namespace {
 
@@ -26,7 +26,7 @@ bool Checkable(MonitorMenuAction action) {
 
 }  // namespace
 
-CompanionMenuWidget::CompanionMenuWidget(StateOf stateOf, Chosen chosen)
+MonitorMenuWidget::MonitorMenuWidget(StateOf stateOf, Chosen chosen)
     : m_stateOf(std::move(stateOf)), m_chosen(std::move(chosen)), m_menu(std::make_unique<QMenu>()) {
     QMenu* submenu = nullptr;
     for (const MonitorMenuEntry& entry : MonitorMenuEntries()) {
@@ -53,9 +53,9 @@ CompanionMenuWidget::CompanionMenuWidget(StateOf stateOf, Chosen chosen)
     QObject::connect(m_menu.get(), &QMenu::aboutToShow, m_menu.get(), [this] { Refresh(); });
 }
 
-CompanionMenuWidget::~CompanionMenuWidget() = default;
+MonitorMenuWidget::~MonitorMenuWidget() = default;
 
-void CompanionMenuWidget::Refresh() {
+void MonitorMenuWidget::Refresh() {
     for (const Item& item : m_items) {
         const MonitorMenuItemState state = m_stateOf(*item.entry);
         if (item.action->isCheckable()) item.action->setChecked(state.checked);
@@ -63,14 +63,21 @@ void CompanionMenuWidget::Refresh() {
     }
 }
 
-QAction* CompanionMenuWidget::ActionOf(std::string_view caption) const {
+QAction* MonitorMenuWidget::ActionOf(std::string_view caption) const {
     for (const Item& item : m_items) {
         if (item.entry->caption == caption) return item.action;
     }
     return nullptr;
 }
 
-int CompanionMenuWidget::ChooseByCaptions(std::string_view captions) {
+QAction* MonitorMenuWidget::ActionOf(MonitorMenuItem item) const {
+    for (const Item& candidate : m_items) {
+        if (candidate.entry->item == item && item != MonitorMenuItem::None) return candidate.action;
+    }
+    return nullptr;
+}
+
+int MonitorMenuWidget::ChooseByCaptions(std::string_view captions) {
     Refresh();
     int chosen = 0;
     while (!captions.empty()) {
@@ -85,4 +92,4 @@ int CompanionMenuWidget::ChooseByCaptions(std::string_view captions) {
     return chosen;
 }
 
-}  // namespace tessel::companion
+}  // namespace tessel

@@ -7,7 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "app/gui/QtMessagePump.h"
+#include "ui/QtMessagePump.h"
 
 namespace tessel {
 namespace {
