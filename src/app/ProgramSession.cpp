@@ -286,11 +286,7 @@ ProgramSession::MemoryReport ProgramSession::OptimizeMemory() {
 int ProgramSession::ApplyTaskbarSensor() {
     if (!m_block) return 0;
     SettingsStore settings(m_setup.settings);
-    std::string name = settings.ReadString(SettingId::SensorInTaskbarType);
-    int kind = 0;
-    for (int candidate = 1; candidate <= 8; ++candidate) {
-        if (TaskbarSensorName(candidate) == name) kind = candidate;
-    }
+    int kind = static_cast<int>(TaskbarValueOf(settings.ReadString(SettingId::SensorInTaskbarType)));
     if (kind == 0) {
         const auto snapshot = m_stores.Snapshot();
         TaskbarSensorFacts facts;
@@ -302,15 +298,13 @@ int ProgramSession::ApplyTaskbarSensor() {
         facts.fourthSensor = snapshot->boardOrBatteryMode == BoardOrBatteryMode::Board     ? FourthSensor::Board
                              : snapshot->boardOrBatteryMode == BoardOrBatteryMode::Battery ? FourthSensor::Battery
                                                                                            : FourthSensor::None;
-        name = SelectDefaultTaskbarSensor(
+        const std::string name = SelectDefaultTaskbarSensor(
             facts,
             [&](std::string_view, std::string_view, std::string_view value) {
                 settings.WriteString(SettingId::SensorInTaskbarType, value);
             },
             [this] { m_block->NotifyBandSensorChanged(); });
-        for (int candidate = 1; candidate <= 8; ++candidate) {
-            if (TaskbarSensorName(candidate) == name) kind = candidate;
-        }
+        kind = static_cast<int>(TaskbarValueOf(name));
     }
     m_block->SetTaskbarSensorKind(kind);
     return kind;
