@@ -19,6 +19,12 @@ BandFace NextBandFace(const BandFace& previous, const GlobalDataView* block) {
     return face;
 }
 
+std::string BandCaptionOf(const BandFace& face) {
+    if (face.number == kBandNoValue) return "Kestrix7";
+    const char* colour = face.fill == BarFill::Red ? "红" : face.fill == BarFill::Blue ? "蓝" : "绿";
+    return "Kestrix7: " + face.Text() + " " + colour;
+}
+
 std::string BandTooltip(const GlobalDataView* block) {
     std::string text = block ? block->Text(L::kTrayText) : std::string();
     if (text.empty()) return std::string(kBarStartUnit);

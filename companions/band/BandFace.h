@@ -26,6 +26,10 @@ struct BandFace {
 /// without a block or once the program withdrew its main window (its values are gone).
 BandFace NextBandFace(const BandFace& previous, const GlobalDataView* block);
 
+/// The band window's caption, so other programs can read what the icon shows: "Kestrix7" before
+/// any value, else "Kestrix7: " with the text and the fill's colour ("80℃ 红").
+std::string BandCaptionOf(const BandFace& face);
+
 /// The icon's tooltip: the block's tray text, one line per "\r"; "Tessel" when there is none.
 std::string BandTooltip(const GlobalDataView* block);
 

@@ -85,6 +85,7 @@ void TBandServer::Refresh() {
         m_face = std::move(face);
         m_tray.setIcon(IconOf(m_face));
         m_drawn = true;
+        if (m_window != 0) m_directory.SetWindowText(m_window, BandCaptionOf(m_face));
     }
     std::string tooltip = BandTooltip(view);
     if (tooltip != m_tooltip) {

@@ -48,4 +48,17 @@ MonitorContent MonitorContentOf(const GlobalDataView* block) {
     return content;
 }
 
+std::string MonitorCaptionOf(const MonitorContent& content) {
+    std::string caption = "KestrixMon";
+    if (content.waiting) return caption;
+    const char* separator = ": ";
+    for (const MonitorLine& line : content.lines) {
+        caption += separator;
+        caption += line.label + " " + line.value;
+        if (line.hot) caption += " (过热)";
+        separator = " | ";
+    }
+    return caption;
+}
+
 }  // namespace tessel::companion

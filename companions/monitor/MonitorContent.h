@@ -33,4 +33,9 @@ struct MonitorContent {
 /// battery temperature has no threshold.
 MonitorContent MonitorContentOf(const GlobalDataView* block);
 
+/// The window's caption for `content`, so window lists and other programs can read what it shows:
+/// "KestrixMon" while waiting, else "KestrixMon: " and the lines as "label value", a hot one
+/// marked "(过热)", joined by " | ".
+std::string MonitorCaptionOf(const MonitorContent& content);
+
 }  // namespace tessel::companion

@@ -107,6 +107,9 @@ void TFloatingMonitor::Refresh() {
         m_content = std::move(content);
         const int rows = m_content.waiting ? 1 : static_cast<int>(m_content.lines.size());
         setFixedSize(kWidth, 2 * kMargin + rows * kLineHeight + (m_content.waiting ? 0 : 2 * kBarHeight));
+        const std::string caption = MonitorCaptionOf(m_content);
+        setWindowTitle(FromUtf8(caption));
+        if (m_window != 0) m_directory.SetWindowText(m_window, caption);
         update();
     }
     ApplyVisibility();

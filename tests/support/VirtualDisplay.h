@@ -54,4 +54,13 @@ private:
     std::string m_name;
 };
 
+/// The "trayer" tray host on `display`, docked at the top right; the caller ends it.
+inline platform::SpawnResult StartTrayHost(const std::string& display) {
+    platform::SpawnOptions options;
+    options.environment.push_back({"DISPLAY", display});
+    options.output = platform::OutputMode::Discard;
+    options.error = platform::OutputMode::Discard;
+    return platform::Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}, options);
+}
+
 }  // namespace tessel::test

@@ -84,6 +84,17 @@ TEST(BandFace, WithoutTheProgramTheIconStartsOver) {
     EXPECT_EQ(NextBandFace(hot, &stopped.View()).Text(), "--");
 }
 
+TEST(BandFace, CaptionGivesTheTextAndTheColour) {
+    EXPECT_EQ(BandCaptionOf(BandFace{}), "Kestrix7");
+    BandFace face;
+    face.number = "81";
+    face.unit = "℃";
+    face.fill = BarFill::Red;
+    EXPECT_EQ(BandCaptionOf(face), "Kestrix7: 81℃ 红");
+    face.fill = BarFill::Blue;
+    EXPECT_EQ(BandCaptionOf(face), "Kestrix7: 81℃ 蓝");
+}
+
 TEST(BandFace, TooltipIsTheTrayText) {
     BlockBuffer block;
     EXPECT_EQ(BandTooltip(nullptr), "Tessel");

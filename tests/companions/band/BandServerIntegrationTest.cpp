@@ -41,11 +41,7 @@ TEST_F(BandServerTest, WithATrayItTakesTheBandsPlaceAndActsThroughTheBlock) {
     if (!Installed("Xvfb") || !Installed("trayer")) GTEST_SKIP() << "needs Xvfb and the trayer tray host";
     tessel::test::VirtualDisplay display;
     ASSERT_TRUE(display.Started() && !display.Name().empty()) << "Xvfb did not start";
-    platform::SpawnOptions trayOptions;
-    trayOptions.environment.push_back({"DISPLAY", display.Name()});
-    trayOptions.output = platform::OutputMode::Discard;
-    trayOptions.error = platform::OutputMode::Discard;
-    auto tray = platform::Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}, trayOptions);
+    auto tray = tessel::test::StartTrayHost(display.Name());
     ASSERT_TRUE(tray) << tray.message;
     m_children.push_back(std::move(tray.child));
 

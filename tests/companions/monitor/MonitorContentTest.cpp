@@ -81,5 +81,15 @@ TEST(MonitorContent, WithoutTheProgramItWaits) {
     EXPECT_TRUE(content.lines.empty());
 }
 
+TEST(MonitorContent, CaptionNamesEveryLineAndMarksTheHotOnes) {
+    EXPECT_EQ(MonitorCaptionOf(MonitorContent{}), "KestrixMon");
+    BlockBuffer block;
+    block->SetInt(L::kCpuUsage, 23);
+    block->SetInt(L::kCpuTemperature, 81);
+    block->SetInt(L::kDiskTemperature, 40);
+    EXPECT_EQ(MonitorCaptionOf(MonitorContentOf(&block.View())),
+              "KestrixMon: CPU 23% | 内存 -- | CPU温度 81 ℃ (过热) | 主硬盘温度 40 ℃");
+}
+
 }  // namespace
 }  // namespace tessel::companion
