@@ -131,6 +131,43 @@ TEST_F(TFrmTrayGui, ABandServerThatShowsItsIconIsTheDisplayAndTheToggleIsRemembe
     EXPECT_EQ(m_remembered.back(), std::make_pair(SettingId::ShowBand, false));
 }
 
+TEST_F(TFrmTrayGui, ABandServerThatEndsLaterGivesWayToTheBar) {
+    WriteProgram(m_dir / "Kestrix7", "exec sleep 2");
+    TFrmTray tray(m_context);
+    bool settled = false;
+    QObject::connect(&tray, &TFrmTray::TaskbarDisplaySettled, [&] { settled = true; });
+    tray.SetTaskbarDisplay(true);
+    m_block.SetBandShown(true);  // its icon came up, then the server went (a tray host it lost)
+    ASSERT_TRUE(PumpUntil([&] { return settled; }, std::chrono::seconds(10)));
+    ASSERT_EQ(tray.Bar(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return tray.Bar() != nullptr; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(tray.BandServerRunning());
+    EXPECT_TRUE(m_block.BandShown()) << "the bar shows the display now";
+}
+
+TEST_F(TFrmTrayGui, ATrayThatAppearsTakesTheDisplayBackFromTheBar) {
+    bool available = false;
+    m_context.trayAvailable = [&] { return available; };
+    TFrmTray tray(m_context);
+    tray.SetTaskbarDisplay(true);  // no band server in the folder: the bar
+    ASSERT_NE(tray.Bar(), nullptr);
+    // Nothing changes while the tray stays away, nor for a display that is off.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(TFrmTray::kWatchMs + 500));
+    EXPECT_NE(tray.Bar(), nullptr);
+
+    WriteProgram(m_dir / "Kestrix7", "exec sleep 30");
+    available = true;
+    ASSERT_TRUE(PumpUntil([&] { return tray.BandServerRunning(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(tray.Bar(), nullptr);
+    EXPECT_FALSE(m_block.BandShown()) << "the band's tries start from not shown";
+    bool settled = false;
+    QObject::connect(&tray, &TFrmTray::TaskbarDisplaySettled, [&] { settled = true; });
+    m_block.SetBandShown(true);
+    ASSERT_TRUE(PumpUntil([&] { return settled; }, std::chrono::seconds(10)));
+    EXPECT_EQ(tray.Bar(), nullptr);
+    EXPECT_TRUE(tray.BandServerRunning());
+}
+
 TEST_F(TFrmTrayGui, TheFloatingMonitorIsStartedOnlyWhenItsFileIsTrusted) {
     const auto marker = m_dir / "started";
     WriteProgram(m_dir / "KestrixMon.exe", "touch '" + marker.string() + "'");

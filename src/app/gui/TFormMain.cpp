@@ -284,6 +284,11 @@ void TFormMain::CloseOrHide() {
 
 void TFormMain::Rescan() {
     if (m_session.Controller() == nullptr) return;
+    // The detection that follows shows the displays as they are now, not as they were at start.
+    if (const TGlobalData* block = m_session.SharedBlock()) {
+        Settings().showMonitor = block->MonitorShown();
+        Settings().showBand = block->BandShown();
+    }
     m_page->ShowPlaceholders();
     SetUiEnabled(false);
     m_session.Rescan();

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include "base/Log.h"
 #include "core/GlobalDataLayout.h"
@@ -84,6 +85,8 @@ TFrmTray::TFrmTray(Context context, QObject* parent)
     m_attemptTimer.setSingleShot(true);
     m_attemptTimer.setInterval(DeskBandAttempts::kPauseMs);
     connect(&m_attemptTimer, &QTimer::timeout, this, &TFrmTray::TryBand);
+    m_watchTimer.setInterval(kWatchMs);
+    connect(&m_watchTimer, &QTimer::timeout, this, &TFrmTray::WatchTaskbarDisplay);
 }
 
 TFrmTray::~TFrmTray() {
@@ -212,6 +215,7 @@ void TFrmTray::SetTaskbarDisplay(bool show) {
     m_attemptTimer.stop();
     m_attempts.reset();
     if (!show) {
+        m_watchTimer.stop();
         StopBandServer();
         delete m_bar;
         if (m_context.block) {
@@ -222,6 +226,8 @@ void TFrmTray::SetTaskbarDisplay(bool show) {
         return;
     }
     if (m_context.block) m_context.block->View().SetInt(L::kTaskbarDisplayActive, 1);
+    m_trayAvailable = TrayAvailable();
+    m_watchTimer.start();
     if (m_bar) {
         emit TaskbarDisplaySettled();
         return;
@@ -256,6 +262,33 @@ void TFrmTray::TryBand() {
             ShowBar();
             return;
     }
+}
+
+void TFrmTray::WatchTaskbarDisplay() {
+    const bool available = TrayAvailable();
+    const bool created = available && !m_trayAvailable;
+    m_trayAvailable = available;
+    if (m_attempts) return;
+    if (m_bandServer && m_bandServer->Wait(std::chrono::milliseconds(0)).has_value()) {
+        // The server cleared its flag and window as it ended.
+        TESSEL_TRACE("monitor", "the band server ended; the taskbar bar takes over");
+        m_bandServer.reset();
+        if (!m_bar) ShowBar();
+        return;
+    }
+    if (created) TaskbarCreated();
+}
+
+void TFrmTray::TaskbarCreated() {
+    if (!m_context.block || !m_context.block->BandShown() || m_attempts || !m_bar) return;
+    TESSEL_TRACE("monitor", "a tray host appeared; the band's icon is tried again");
+    // The bar clears the band flag as it goes, so the band's tries start from "not shown".
+    delete m_bar;
+    SetTaskbarDisplay(true);
+}
+
+bool TFrmTray::TrayAvailable() const {
+    return m_context.trayAvailable ? m_context.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TFrmTray::ShowBar() {

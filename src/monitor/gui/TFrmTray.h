@@ -68,7 +68,12 @@ public:
         /// Stores a switch the user flipped ("ShowMonitor", "ShowBand"); empty: written to the
         /// settings file.
         std::function<void(SettingId id, bool on)> remember;
+        /// Whether a tray host shows icons now; empty: Qt's answer.
+        std::function<bool()> trayAvailable;
     };
+
+    /// While the taskbar display is on, how often the band server's life and the tray are looked at.
+    static constexpr int kWatchMs = 2000;
 
     explicit TFrmTray(Context context, QObject* parent = nullptr);
     ~TFrmTray() override;
@@ -90,6 +95,10 @@ public:
     void ToggleMonitorTopmost();
     /// Sets the block's taskbar sensor kind and tells the main window (command 3).
     void ChooseSensor(int kind);
+    /// A tray host appeared (a panel started or restarted): a taskbar display the block counts as
+    /// shown is shown again, so a bar that stood in for a missing tray makes way for the band's
+    /// icon. A running band server docks its icon again by itself.
+    void TaskbarCreated();
 
     /// The hint text of the moment (battery, status lines, savings).
     std::string HintText() const;
@@ -108,6 +117,9 @@ private:
     MonitorMenuItemState StateOf(const MonitorMenuEntry& entry) const;
     void Act(const MonitorMenuEntry& entry);
     void TryBand();
+    // The band server ended on its own: the bar takes over. A tray that appeared: TaskbarCreated.
+    void WatchTaskbarDisplay();
+    bool TrayAvailable() const;
     void ShowBar();
     void StopBandServer();
     std::unique_ptr<platform::ChildProcess> StartCompanion(const char* name);
@@ -121,6 +133,8 @@ private:
     std::unique_ptr<platform::ChildProcess> m_bandServer;
     std::optional<DeskBandAttempts> m_attempts;
     QTimer m_attemptTimer;
+    QTimer m_watchTimer;
+    bool m_trayAvailable = false;
     std::unique_ptr<platform::ChildProcess> m_monitor;  // the floating monitor this program started
 };
 
