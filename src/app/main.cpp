@@ -26,6 +26,7 @@
 #include "platform/ProcessInit.h"
 #include "platform/Screen.h"
 #include "platform/SystemFolders.h"
+#include "platform/TerminationRequest.h"
 #include "platform/WindowDirectory.h"
 #include "ui/Fonts.h"
 #include "ui/QtMessagePump.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     auto startState = std::make_unique<tessel::GlobalState>();
     tessel::GlobalState& state = *startState;
     const auto osInfo = tessel::PrepareGlobalState(state, arguments, folder);
+    // SIGTERM (the session manager at log-off, a service manager, kill) ends the program as a
+    // session end does, instead of killing it with the floating monitor and the band left behind.
+    tessel::platform::WatchTerminationRequests();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tessel");
     tessel::InstallProgramFonts();
@@ -123,5 +127,17 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&form, &sessionEnding] {
         if (sessionEnding) form.EndSession();
     });
-    return QApplication::exec();
+    tessel::platform::OnTerminationRequest([&application, &state, &sessionEnding] {
+        QMetaObject::invokeMethod(
+            &application,
+            [&state, &sessionEnding] {
+                state.closeToTray = false;
+                sessionEnding = true;
+                QApplication::quit();
+            },
+            Qt::QueuedConnection);
+    });
+    const int result = QApplication::exec();
+    tessel::platform::OnTerminationRequest({});
+    return result;
 }

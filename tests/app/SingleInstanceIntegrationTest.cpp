@@ -63,6 +63,7 @@ public:
         return m_errors;
     }
     std::optional<platform::ExitStatus> Wait(std::chrono::milliseconds timeout) { return m_child->Wait(timeout); }
+    void Signal(int signal) { m_child->Signal(signal); }
 
 private:
     void ReadErrors(const std::stop_token& stop) {
@@ -137,6 +138,20 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverItsPageAndEnds) {
     // may still come, from a window of the first instance opening meanwhile.)
     const std::string after = first.Errors().substr(before.size());
     EXPECT_EQ(after.find(" received "), std::string::npos) << after;
+}
+
+TEST_F(SingleInstanceTest, TerminationEndsItAsTheSessionEnd) {
+    RunningProgram program(m_root.Path(), m_folder, {});
+    ASSERT_TRUE(WaitForMainWindow()) << program.Errors();
+    program.Signal(SIGTERM);
+    const auto status = program.Wait(30s);
+    ASSERT_TRUE(status) << "SIGTERM did not end the program";
+    EXPECT_TRUE(status->Succeeded()) << "exit " << status->code << " signal " << status->signal;
+    EXPECT_NE(program.Errors().find("main window: the session ends"), std::string::npos) << program.Errors();
+    // Its window is withdrawn, so the next start is not handed over to a dead instance.
+    platform::MessageLoop loop;
+    const platform::WindowDirectory directory(loop);
+    EXPECT_EQ(directory.FindWindow("TFormMain", std::nullopt), 0u);
 }
 
 TEST_F(SingleInstanceTest, MissingCompanionFilesStopTheStart) {
