@@ -30,6 +30,7 @@ constexpr std::pair<SettingId, bool OptionSettings::*> kBoolOptions[] = {
     {SettingId::WarnInPowerMode, &OptionSettings::warnInPowerMode},
     {SettingId::WarnInFullScreenMode, &OptionSettings::warnInFullScreen},
     {SettingId::NeedPlaySound, &OptionSettings::playSound},
+    {SettingId::TrendForecast, &OptionSettings::trendForecast},
     {SettingId::AutoMemDefrag, &OptionSettings::autoMemDefrag},
     {SettingId::AutoClearClipboard, &OptionSettings::clearClipboard},
     {SettingId::ShowMemDefragInfo, &OptionSettings::showMemDefragInfo},
@@ -107,6 +108,7 @@ OptionSettings LoadOptionSettings(SettingsStore& settings, bool autoStartRegiste
     options.thresholds = ReadSensorThresholds(settings);
     options.proxy = settings.ReadProxySetting();
     options.memDefragPercent = settings.ReadInteger(SettingId::AutoMemDefragPercent);
+    options.alertMargin = settings.ReadInteger(SettingId::AlertMargin);
     options.pricePerKWh = settings.ReadFloat(SettingId::MoneyPerKWh);
     return options;
 }
@@ -171,6 +173,8 @@ OptionForm FormOf(const OptionSettings& settings, const PowerSaveState& scheme, 
     form.warn = settings.warnWhenHot;
     for (std::size_t i = 0; i < kWarningSensorCount; ++i) form.thresholds[i] = std::to_string(settings.thresholds[i]);
     form.noWarnInFullScreen = !settings.warnInFullScreen;
+    form.alertMargin = std::to_string(settings.alertMargin);
+    form.forecast = settings.trendForecast;
     form.sound = settings.playSound;
     form.soundFile = settings.soundFile.empty() ? std::string(kDefaultSoundText) : settings.soundFile;
     form.useProxy = settings.proxy.useProxy;
@@ -210,6 +214,7 @@ OptionTab TabOf(OptionField field) {
         case OptionField::GraphicsThreshold:
         case OptionField::BoardThreshold:
         case OptionField::DiskThreshold:
+        case OptionField::AlertMargin:
             return OptionTab::Warnings;
         case OptionField::ProxyAddress:
         case OptionField::ProxyPort:
@@ -234,6 +239,7 @@ std::optional<OptionField> FirstInvalidField(const OptionForm& form) {
         for (const auto& [field, sensor] : fields) {
             if (!IntegerIn(form.thresholds[static_cast<std::size_t>(sensor)], 1, 120)) return field;
         }
+        if (!IntegerIn(form.alertMargin, kMinimumAlertMargin, kMaximumAlertMargin)) return OptionField::AlertMargin;
     }
     if (form.useProxy) {
         if (!IsDottedIpv4(form.proxyAddress)) return OptionField::ProxyAddress;
@@ -259,6 +265,9 @@ AppliedOptions ApplyOptionForm(const OptionForm& form, const OptionSettings& bef
         // A field that is off (and so unchecked) keeps the threshold it had.
         options.thresholds[i] = IntegerIn(form.thresholds[i], 1, 120).value_or(before.thresholds[i]);
     }
+    options.alertMargin =
+        IntegerIn(form.alertMargin, kMinimumAlertMargin, kMaximumAlertMargin).value_or(before.alertMargin);
+    options.trendForecast = form.forecast;
     options.playSound = form.sound;
     options.soundFile = form.soundFile.empty() ? std::string(kDefaultSoundText) : form.soundFile;
     if (facts.osMajorVersion >= 6) options.warnInPowerMode = !form.noWarnInSmartCooling;
@@ -304,6 +313,7 @@ bool WriteOptionSettings(SettingsStore& settings, const OptionSettings& options,
         }
         settings.WriteProxySetting(options.proxy);
         settings.WriteInteger(SettingId::AutoMemDefragPercent, options.memDefragPercent);
+        settings.WriteInteger(SettingId::AlertMargin, options.alertMargin);
         settings.WriteFloat(SettingId::MoneyPerKWh, options.pricePerKWh);
     });
 }

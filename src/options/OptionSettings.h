@@ -34,6 +34,9 @@ struct OptionSettings {
     SensorThresholds thresholds = DefaultSensorThresholds();
     bool playSound = true;
     std::string soundFile;
+    /// Degrees below a threshold a part must cool to before it alerts again; the forecast switch.
+    std::int32_t alertMargin = 3;
+    bool trendForecast = true;
     TProxySetting proxy;
     bool autoMemDefrag = false;
     std::int32_t memDefragPercent = 75;
@@ -135,6 +138,8 @@ struct OptionForm {
     bool warn = true;
     std::array<std::string, kWarningSensorCount> thresholds{"80", "85", "55", "75"};
     bool noWarnInFullScreen = false;
+    std::string alertMargin = "3";
+    bool forecast = true;
     bool sound = true;
     std::string soundFile{kDefaultSoundText};
     // 网络
@@ -178,13 +183,15 @@ enum class OptionField {
     GraphicsThreshold,
     BoardThreshold,
     DiskThreshold,
+    AlertMargin,
     ProxyAddress,
     ProxyPort,
     Price,
     MemoryPercent,
 };
 OptionTab TabOf(OptionField field);
-/// The first field holding an invalid value: thresholds 1–120 while warnings are on; a dotted IPv4
+/// The first field holding an invalid value: thresholds 1–120 and the alert margin 1–20 while
+/// warnings are on; a dotted IPv4
 /// address and a port 1–65535 while the proxy is on; a price of 0.1–1000 (below 0.1 would load as
 /// the default again); a percentage 1–99 while memory optimisation is on.
 std::optional<OptionField> FirstInvalidField(const OptionForm& form);

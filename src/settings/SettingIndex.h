@@ -77,6 +77,9 @@ enum class SettingId : std::uint8_t {
     // WebService
     StatisticsServer,
     StatisticsCollector,
+    // Sensor: the history's alerts and forecast
+    AlertMargin,
+    TrendForecast,
 };
 
 enum class SettingType : std::uint8_t {
@@ -97,6 +100,7 @@ enum class SettingRule : std::uint8_t {
     Price,          ///< below 0.1 or above 1000 reads as the default; written back in its valid form
     Port,           ///< outside 1–65535 reads as the default; written back in its valid form
     ProgramFolder,  ///< the default names a folder in the data folder (SettingsContext::defaultDataFolder)
+    AlertMargin,    ///< outside 1–20 reads as the default; written back in its valid form
 };
 
 /// The valid ranges of the Port and Price rules.
@@ -104,6 +108,9 @@ inline constexpr std::int32_t kMinimumPort = 1;
 inline constexpr std::int32_t kMaximumPort = 65535;
 inline constexpr double kMinimumPrice = 0.1;
 inline constexpr double kMaximumPrice = 1000;
+/// The valid range (°C) of the AlertMargin rule.
+inline constexpr std::int32_t kMinimumAlertMargin = 1;
+inline constexpr std::int32_t kMaximumAlertMargin = 20;
 
 struct SettingDefinition {
     SettingId id;
@@ -172,6 +179,10 @@ inline constexpr std::array kSettingIndex = {
     // The base addresses of the web services; the default is the local stand-in started with the program.
     SettingDefinition{SettingId::StatisticsServer,       "WebService", "StatisticsServer",      SettingType::String,     "http://127.0.0.1:18090"},
     SettingDefinition{SettingId::StatisticsCollector,    "WebService", "StatisticsCollector",   SettingType::String,     "http://127.0.0.1:18090"},
+    // How far (°C) a sensor must fall below its threshold before it can alert again, and whether
+    // the time to the threshold is forecast.
+    SettingDefinition{SettingId::AlertMargin,            "Sensor",    "AlertMargin",            SettingType::Integer,    "3", SettingRule::AlertMargin},
+    SettingDefinition{SettingId::TrendForecast,          "Sensor",    "TrendForecast",          SettingType::Bool,       "1"},
 };
 // clang-format on
 

@@ -33,7 +33,7 @@ const SettingDefinition& CheckedString(SettingId id) {
 }
 
 bool WritesBack(SettingRule rule) {
-    return rule == SettingRule::Price || rule == SettingRule::Port;
+    return rule == SettingRule::Price || rule == SettingRule::Port || rule == SettingRule::AlertMargin;
 }
 
 // Rules that depend on the value alone; the scheme rule also on the OS.
@@ -42,6 +42,8 @@ std::int32_t ApplyIntegerRule(const SettingDefinition& definition, std::int32_t 
     switch (definition.rule) {
         case SettingRule::Port:
             return (value < kMinimumPort || value > kMaximumPort) ? defaultValue : value;
+        case SettingRule::AlertMargin:
+            return (value < kMinimumAlertMargin || value > kMaximumAlertMargin) ? defaultValue : value;
         case SettingRule::SchemeIndex:
             if (value < 0 || value >= kSchemeCount) return 0;
             return (value == 1 && osMajorVersion < kSchemeOneMinimumOsMajor) ? 0 : value;

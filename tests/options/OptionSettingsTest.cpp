@@ -79,6 +79,15 @@ TEST_F(OptionSettingsTest, ValidationRefusesTheFirstBadFieldInTheTabsOrder) {
              f.thresholds[kCpu] = "abc";
          },
          std::nullopt},
+        {"alert margin 0", [](OptionForm& f) { f.alertMargin = "0"; }, OptionField::AlertMargin},
+        {"alert margin 20", [](OptionForm& f) { f.alertMargin = "20"; }, std::nullopt},
+        {"alert margin 21", [](OptionForm& f) { f.alertMargin = "21"; }, OptionField::AlertMargin},
+        {"alert margin unchecked with warnings off",
+         [](OptionForm& f) {
+             f.warn = false;
+             f.alertMargin = "";
+         },
+         std::nullopt},
         {"proxy address", [&](OptionForm& f) { proxy(f, "proxy.example", "8080"); }, OptionField::ProxyAddress},
         {"proxy 256", [&](OptionForm& f) { proxy(f, "10.0.0.256", "8080"); }, OptionField::ProxyAddress},
         {"proxy five parts", [&](OptionForm& f) { proxy(f, "10.0.0.1.2", "8080"); }, OptionField::ProxyAddress},
@@ -119,6 +128,7 @@ TEST_F(OptionSettingsTest, ValidationRefusesTheFirstBadFieldInTheTabsOrder) {
         EXPECT_EQ(FirstInvalidField(form), c.expected) << c.what;
     }
     EXPECT_EQ(TabOf(OptionField::BoardThreshold), OptionTab::Warnings);
+    EXPECT_EQ(TabOf(OptionField::AlertMargin), OptionTab::Warnings);
     EXPECT_EQ(TabOf(OptionField::ProxyPort), OptionTab::Network);
     EXPECT_EQ(TabOf(OptionField::Price), OptionTab::PowerSaving);
     EXPECT_EQ(TabOf(OptionField::MemoryPercent), OptionTab::Other);
@@ -197,8 +207,12 @@ TEST_F(OptionSettingsTest, OkWritesEveryKeyAndKeepsWhatAnUntickedBoxLeavesAlone)
     form.price = "1.25";
     form.taskbarBar = true;
     form.taskbarChoice = "CPU温度";
+    form.alertMargin = "5";
+    form.forecast = false;
 
     AppliedOptions applied = ApplyOptionForm(form, before, Facts());
+    EXPECT_EQ(applied.settings.alertMargin, 5);
+    EXPECT_FALSE(applied.settings.trendForecast);
     EXPECT_EQ(applied.settings.proxy.server, "10.1.1.1");
     EXPECT_EQ(applied.settings.memDefragPercent, 75);
     EXPECT_EQ(applied.settings.soundFile, kDefaultSoundText) << "an empty sound field stores the placeholder";

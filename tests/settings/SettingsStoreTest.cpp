@@ -101,7 +101,8 @@ TEST_F(SettingsStoreTest, EveryKeyHasAValidDefaultThatAMissingFileGives) {
 TEST_F(SettingsStoreTest, AFileWrittenByTheProgramReadsBackIdentically) {
     // One value per key, different from its default, Chinese text in every string.
     auto sampleInteger = [](const SettingDefinition& row) {
-        return row.rule == SettingRule::SchemeIndex ? 2 : 100 + static_cast<int>(row.id);
+        if (row.rule == SettingRule::SchemeIndex) return 2;
+        return row.rule == SettingRule::AlertMargin ? 7 : 100 + static_cast<int>(row.id);
     };
     auto sampleFloat = [](const SettingDefinition& row) { return 1.25 + static_cast<int>(row.id); };
     auto sampleDate = [](const SettingDefinition& row) {
@@ -179,6 +180,9 @@ TEST_F(SettingsStoreTest, InvalidStoredValuesAreCorrectedAndPricesAndPortsWritte
         {SettingId::ProxyPort, 6, "65536", 8080, "8080"},
         {SettingId::ProxyPort, 6, "-80", 8080, "8080"},
         {SettingId::ProxyPort, 6, "80x", 8080, "8080"},
+        {SettingId::AlertMargin, 6, "0", 3, "3"},
+        {SettingId::AlertMargin, 6, "20", 20, "20"},
+        {SettingId::AlertMargin, 6, "21", 3, "3"},
         {SettingId::MoneyPerKWh, 6, "0.05", 0.48, "0.48"},
         {SettingId::MoneyPerKWh, 6, "0.1", 0.1, "0.1"},
         {SettingId::MoneyPerKWh, 6, "1000", 1000, "1000"},

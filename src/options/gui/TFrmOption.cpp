@@ -169,6 +169,11 @@ QWidget* TFrmOption::WarningsTab() {
     }
     m_noWarnInFullScreen = NewCheck<TKXCheckBox>(tab, "全屏模式下即使温度过高也不报警");
     Row(column, {m_noWarnInFullScreen}, 24);
+    m_alertMargin = NewField(tab, 2, 36);
+    Row(column,
+        {NewLabel(tab, "报警后，温度降到报警值以下"), m_alertMargin, NewLabel(tab, "摄氏度并保持30秒才再次报警")}, 24);
+    m_forecast = NewCheck<TKXCheckBox>(tab, "预测温度升到报警值的时间");
+    Row(column, {m_forecast}, 24);
     column->addSpacing(8);
     m_sound = NewCheck<TKXCheckBox>(tab, "报警时，开启声音提示");
     Row(column, {m_sound});
@@ -324,6 +329,8 @@ OptionForm TFrmOption::Form() const {
     form.warn = m_warn->Checked();
     for (std::size_t i = 0; i < kWarningSensorCount; ++i) form.thresholds[i] = Utf8(m_thresholds[i]->text());
     form.noWarnInFullScreen = m_noWarnInFullScreen->Checked();
+    form.alertMargin = Utf8(m_alertMargin->text());
+    form.forecast = m_forecast->Checked();
     form.sound = m_sound->Checked();
     form.soundFile = Utf8(m_soundFile->text());
     form.useProxy = m_useProxy->Checked();
@@ -363,6 +370,8 @@ void TFrmOption::SetForm(const OptionForm& form) {
     for (std::size_t i = 0; i < kWarningSensorCount; ++i)
         m_thresholds[i]->setText(QString::fromStdString(form.thresholds[i]));
     m_noWarnInFullScreen->SetChecked(form.noWarnInFullScreen);
+    m_alertMargin->setText(QString::fromStdString(form.alertMargin));
+    m_forecast->SetChecked(form.forecast);
     m_sound->SetChecked(form.sound);
     m_soundFile->setText(QString::fromStdString(form.soundFile));
     m_useProxy->SetChecked(form.useProxy);
@@ -403,6 +412,7 @@ void TFrmOption::UpdateEnabled() {
         m_thresholds[i]->setEnabled(enabled);
     }
     m_noWarnInFullScreen->setEnabled(warn);
+    m_alertMargin->setEnabled(warn);
     m_soundFile->setEnabled(m_sound->Checked());
     m_chooseSound->setEnabled(m_sound->Checked());
     for (QLineEdit* field : {m_proxyAddress, m_proxyPort, m_proxyUser, m_proxyPassword})
@@ -431,6 +441,8 @@ QWidget* TFrmOption::FieldWidget(OptionField field) const {
             return m_thresholds[static_cast<std::size_t>(WarningSensor::Board)];
         case OptionField::DiskThreshold:
             return m_thresholds[static_cast<std::size_t>(WarningSensor::Disk)];
+        case OptionField::AlertMargin:
+            return m_alertMargin;
         case OptionField::ProxyAddress:
             return m_proxyAddress;
         case OptionField::ProxyPort:

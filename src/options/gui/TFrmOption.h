@@ -87,6 +87,8 @@ private:
     TKXCheckBox* m_warn = nullptr;
     std::array<QLineEdit*, kWarningSensorCount> m_thresholds{};
     TKXCheckBox* m_noWarnInFullScreen = nullptr;
+    QLineEdit* m_alertMargin = nullptr;
+    TKXCheckBox* m_forecast = nullptr;
     TKXCheckBox* m_sound = nullptr;
     QLineEdit* m_soundFile = nullptr;
     QWidget* m_chooseSound = nullptr;
