@@ -175,6 +175,7 @@ void ProgramSession::OnSensorSnapshot(const SensorSnapshot& snapshot, SensorUpda
         const SensorStatusView status = BuildSensorStatus(snapshot);
         report.trayTip = "Tessel";
         if (!status.statusText.empty()) report.trayTip += "\r" + status.statusText;
+        WatchSample(snapshot, report);
         if (m_powerSave) m_powerSave->SetCoolingReadings(CoolingReadingsFrom(m_stores));
         if (m_sensorThread) m_sensorThread->SetReadings({snapshot.memoryLoad, snapshot.cpuUsage});
         // A benchmark heats the machine on purpose: no warnings while it runs.
@@ -200,6 +201,7 @@ void ProgramSession::OnSensorSnapshot(const SensorSnapshot& snapshot, SensorUpda
         }
     } else {
         report.trayTip = m_lastReport.trayTip;
+        report.forecasts = m_lastReport.forecasts;
     }
     m_lastReport = report;
     m_windows->OnSensorReport(report);
@@ -212,7 +214,30 @@ bool ProgramSession::ResumePowerSaving() {
            State().splashArgument != "-splash";
 }
 
+void ProgramSession::WatchSample(const SensorSnapshot& snapshot, SensorReport& report) {
+    SensorWatch::Readings readings{};
+    for (std::size_t i = 0; i < kWarningSensorCount; ++i) {
+        const auto sensor = static_cast<WarningSensor>(i);
+        // The shared fourth value is the board's only while the samples say so.
+        const bool batteryInPlace =
+            sensor == WarningSensor::Board && snapshot.boardOrBatteryMode == BoardOrBatteryMode::Battery;
+        readings[i] = batteryInPlace ? 0 : snapshot.Value(sensor);
+    }
+    Clock& clock = m_setup.clock ? *m_setup.clock : DefaultClock();
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch()).count();
+    const WatchOutcome outcome = m_watch.Feed(readings, snapshot.thresholds, now, m_options.trendForecast);
+    // A benchmark heats the machine on purpose, and the warning switch silences every alert.
+    if (m_temperatureAlarmAllowed && m_warnings && m_warnings->WarningSwitch()) {
+        for (const WarningSensor sensor : outcome.alerts) {
+            report.alerts.push_back(AlertTextOf(sensor, snapshot.Value(sensor), snapshot.Threshold(sensor)));
+        }
+    }
+    report.forecasts = ForecastLines(outcome.forecasts);
+    for (const std::string& line : report.forecasts) report.trayTip += "\r" + line;
+}
+
 void ProgramSession::ApplySensorOptions() {
+    m_watch.SetAlertMargin(m_options.alertMargin);
     m_stores.SetThresholds(m_options.thresholds);
     if (m_block) m_block->SetThresholds(BlockThresholds(m_options.thresholds));
     if (m_warnings) m_warnings->SetWarningSwitch(m_options.warnWhenHot);

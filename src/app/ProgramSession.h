@@ -28,6 +28,7 @@
 #include "core/Clock.h"
 #include "core/GlobalState.h"
 #include "core/NotificationPlanner.h"
+#include "history/SensorWatch.h"
 #include "monitor/TGlobalData.h"
 #include "monitor/TSensorThread.h"
 #include "monitor/TemperatureWarnings.h"
@@ -54,6 +55,11 @@ struct SensorReport {
     std::string trayTip;
     /// The temperature pop-ups the warning policy asks for (after samples only).
     std::vector<PopupRequest> warnings;
+    /// Desktop notifications of parts that went above their thresholds (after samples only).
+    std::vector<AlertText> alerts;
+    /// "CPU温度约3分钟后达到85°C": the parts expected at their thresholds within ten minutes (also
+    /// at the end of the tray tooltip).
+    std::vector<std::string> forecasts;
 };
 
 /// What the session asks of the windows, besides what the record dispatcher asks.
@@ -193,6 +199,8 @@ private:
     std::int64_t WndProc(platform::WindowMessage& message);
     std::unique_ptr<TCoreControlThread> MakeController();
     void OnSensorSnapshot(const SensorSnapshot& snapshot, SensorUpdate update);
+    // The alerts and forecasts of a sample, into its report and the tray tooltip.
+    void WatchSample(const SensorSnapshot& snapshot, SensorReport& report);
     void ReadWindowSettings();
     // The thresholds, the warning switch and memory optimisation of the options take effect.
     void ApplySensorOptions();
@@ -227,6 +235,7 @@ private:
     bool m_temperatureAlarmAllowed = true;
     bool m_powerResumed = false;
     SensorReport m_lastReport;
+    SensorWatch m_watch;
     OptionSettings m_options;
     std::unique_ptr<RecordDispatcher> m_dispatcher;
 

@@ -115,6 +115,14 @@ TEST_F(ProgramSessionIntegration, AHotMachineIsDetectedWarnedOfAndPublishedThenS
             windowsAsked.push_back(request.titleOrSlot);
         }
         EXPECT_EQ(windowsAsked, (std::vector<std::string>{"0", "1", "2"}));
+        // And one desktop notification per hot part, once: later samples of the same heat add none.
+        std::vector<std::string> alertTitles;
+        for (const SensorReport& report : windows.reports) {
+            for (const AlertText& alert : report.alerts) alertTitles.push_back(alert.title);
+        }
+        EXPECT_EQ(alertTitles,
+                  (std::vector<std::string>{"Tessel提醒你 - CPU温度过高！", "Tessel提醒你 - 显卡温度过高！",
+                                            "Tessel提醒你 - 硬盘温度过高！"}));
         EXPECT_EQ(hot->trayTip.rfind("Tessel\rCPU温度: ", 0), 0U) << hot->trayTip;
 
         // The shared block holds the latest sample's raw values and the tray text.

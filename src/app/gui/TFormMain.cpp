@@ -423,10 +423,18 @@ void TFormMain::OnSensorReport(const SensorReport& report) {
     if (report.update != SensorUpdate::Sample) return;
     if (m_tray != nullptr) {
         // Qt tells of no hover over a tray icon: the hint is the icon's tooltip.
-        QString text = QString::fromStdString("Tessel" + m_displays->HintText());
+        std::string tip = "Tessel" + m_displays->HintText();
+        for (const std::string& line : report.forecasts) tip += "\r" + line;
+        QString text = QString::fromStdString(tip);
         text.replace('\r', '\n');
         m_tray->setToolTip(text);
+        // A part that went above its threshold: a desktop notification besides the pop-up.
+        for (const AlertText& alert : report.alerts) {
+            m_tray->showMessage(QString::fromStdString(alert.title), QString::fromStdString(alert.text),
+                                QSystemTrayIcon::Warning);
+        }
     }
+    if (m_temperaturePage != nullptr) m_temperaturePage->SetForecast(report.forecasts);
     if (!m_popups) return;
     for (const PopupRequest& request : report.warnings) m_popups->ShowNotification(request);
     for (int window = 0; window < static_cast<int>(kPopupSlotCount); ++window) {

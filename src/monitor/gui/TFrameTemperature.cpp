@@ -26,6 +26,8 @@ const SensorDescriptor& PanelSensor(std::size_t panel) {
 constexpr int kChartLeft = 44;
 constexpr int kChartTop = 12;
 constexpr int kRightColumn = 550;
+// Orange (0x00BBGGRR): a part is heading for its threshold.
+constexpr std::uint32_t kForecastColour = 0x000A6AE0;
 
 }  // namespace
 
@@ -62,10 +64,14 @@ TFrameTemperature::TFrameTemperature(Context context, QWidget* parent)
     m_statusPicture->setGeometry(kChartLeft, statusTop, 32, 32);
     m_statusSentence = new QLabel(this);
     m_statusSentence->setObjectName("lblStatus");
-    m_statusSentence->setGeometry(kChartLeft + 40, statusTop, kChartWidth - 40, 32);
+    m_statusSentence->setGeometry(kChartLeft + 40, statusTop, kChartWidth - 40, 24);
     QFont bold = m_statusSentence->font();
     bold.setBold(true);
     m_statusSentence->setFont(bold);
+    m_forecast = new QLabel(this);
+    m_forecast->setObjectName("lblForecast");
+    m_forecast->setGeometry(kChartLeft + 40, statusTop + 22, kChartWidth - 40, 18);
+    SetColour(m_forecast, kForecastColour);
 
     const int switchTop = statusTop + 44;
     m_warningSwitch = new QCheckBox(QString::fromUtf8("启用高温报警"), this);
@@ -145,6 +151,12 @@ void TFrameTemperature::BuildPanels(QWidget* parent) {
         panel.status->setGeometry(192, 0, 44, 26);
         panel.row->hide();
     }
+}
+
+void TFrameTemperature::SetForecast(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "；") + line;
+    m_forecast->setText(QString::fromStdString(text));
 }
 
 void TFrameTemperature::Refresh() {

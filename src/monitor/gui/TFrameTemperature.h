@@ -60,6 +60,8 @@ public:
 
     /// Reads the store again and redraws.
     void Refresh();
+    /// The forecasts of the parts heading for their thresholds, shown under the status sentence.
+    void SetForecast(const std::vector<std::string>& lines);
 
     /// What is on screen, for the main window and tests.
     const QImage& ChartPicture() const { return m_chartPicture; }
@@ -104,6 +106,7 @@ private:
     QPushButton* m_legendButton = nullptr;
     QLabel* m_statusPicture = nullptr;
     QLabel* m_statusSentence = nullptr;
+    QLabel* m_forecast = nullptr;
     QCheckBox* m_warningSwitch = nullptr;
     TLinkLabel* m_settingsLink = nullptr;
     QPushButton* m_stressTest = nullptr;
