@@ -51,6 +51,13 @@ ProgramSession::ProgramSession(Setup setup)
     m_stores.SetSensorObserver(
         [this](const SensorSnapshot& snapshot, SensorUpdate update) { OnSensorSnapshot(snapshot, update); });
 
+    if (!m_setup.historyFile.empty()) {
+        HistoryStore::Options history;
+        history.file = m_setup.historyFile;
+        m_history = HistoryStore::Open(history, m_historyError);
+        if (!m_history) TESSEL_TRACE("monitor", "no monitoring history: " << m_historyError);
+    }
+
     m_warnings.Reset(std::make_unique<TemperatureWarnings>(m_options.warnWhenHot));
     m_warnings.SetStopper([&state](TemperatureWarnings&) { state.SetPopupHider({}); });
 
@@ -214,7 +221,14 @@ bool ProgramSession::ResumePowerSaving() {
            State().splashArgument != "-splash";
 }
 
+std::int64_t ProgramSession::WallClockMs() const {
+    if (m_setup.wallClockMs) return m_setup.wallClockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void ProgramSession::WatchSample(const SensorSnapshot& snapshot, SensorReport& report) {
+    if (m_history) m_history->Append(HistorySamplesOf(snapshot, WallClockMs()));
     SensorWatch::Readings readings{};
     for (std::size_t i = 0; i < kWarningSensorCount; ++i) {
         const auto sensor = static_cast<WarningSensor>(i);

@@ -105,6 +105,10 @@ public:
         /// The sensor thread's timing and working-set trim.
         TSensorThread::Timing sensorTiming;
         std::function<void()> trimWorkingSet;
+        /// The monitoring history's file; empty: no history is kept.
+        std::filesystem::path historyFile;
+        /// Milliseconds since the Unix epoch, the history's time; empty: the system clock.
+        std::function<std::int64_t()> wallClockMs;
         /// Shutdown steps as they run (besides Steps()); tests watch a session that is gone.
         std::function<void(std::string_view step)> onShutdownStep;
     };
@@ -192,6 +196,11 @@ public:
     PowerSaveLink* PowerSaving() const { return m_powerSave.get(); }
     TCoreControlThread* Controller() const { return m_controller.get(); }
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
+    /// The monitoring history; null when none is kept or its file could not be used.
+    const HistoryStore* History() const { return m_history.get(); }
+    /// Why there is no history (empty while there is one, or none was asked for).
+    const std::string& HistoryError() const { return m_historyError; }
+    std::int64_t WallClockMs() const;
     /// The latest sensor report (empty before the first snapshot).
     const SensorReport& LastSensorReport() const { return m_lastReport; }
 
@@ -236,6 +245,9 @@ private:
     bool m_powerResumed = false;
     SensorReport m_lastReport;
     SensorWatch m_watch;
+    // Declared before the stages: it commits its last samples after the service link has stopped.
+    std::unique_ptr<HistoryStore> m_history;
+    std::string m_historyError;
     OptionSettings m_options;
     std::unique_ptr<RecordDispatcher> m_dispatcher;
 

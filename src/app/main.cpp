@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
     setup.settings = tessel::ProgramSettingsContext(files, osInfo.majorVersion);
     setup.osMajorVersion = osInfo.majorVersion;
     setup.caption = tessel::MainWindowCaption();
+    // The monitoring history is the user's own, beside their other program data.
+    if (const auto data = tessel::platform::SpecialFolderPath(tessel::platform::SpecialFolder::Data); !data.empty()) {
+        setup.historyFile = data / "tessel" / "History.db";
+    }
     tessel::ProgramSession session(std::move(setup));
     tessel::TFormMain form(session, tessel::PageFromArgument(arguments.pageArgument));
     // A splash start belongs in the notification area; where there is none it starts minimised,

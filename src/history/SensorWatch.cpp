@@ -21,6 +21,26 @@ WatchOutcome SensorWatch::Feed(const Readings& values, const SensorThresholds& t
     return outcome;
 }
 
+std::vector<HistorySample> HistorySamplesOf(const SensorSnapshot& snapshot, std::int64_t timeMs) {
+    std::vector<HistorySample> samples;
+    const auto add = [&](HistorySensor sensor, std::int32_t value) { samples.push_back({timeMs, sensor, value}); };
+    const auto& values = snapshot.values;
+    if (values[SensorIndex::CpuTemperature] > 0) add(HistorySensor::Cpu, values[SensorIndex::CpuTemperature]);
+    if (values[SensorIndex::GraphicsTemperature] > 0) {
+        add(HistorySensor::Graphics, values[SensorIndex::GraphicsTemperature]);
+    }
+    if (values[SensorIndex::DiskTemperature] > 0) add(HistorySensor::Disk, values[SensorIndex::DiskTemperature]);
+    if (values[SensorIndex::BoardOrBattery] > 0) {
+        if (snapshot.boardOrBatteryMode == BoardOrBatteryMode::Battery) {
+            add(HistorySensor::Battery, values[SensorIndex::BoardOrBattery]);
+        } else if (snapshot.boardOrBatteryMode == BoardOrBatteryMode::Board) {
+            add(HistorySensor::Board, values[SensorIndex::BoardOrBattery]);
+        }
+    }
+    if (values[SensorIndex::CpuFan] >= 0) add(HistorySensor::Fan, values[SensorIndex::CpuFan]);
+    return samples;
+}
+
 std::vector<std::string> ForecastLines(const std::vector<PartForecast>& forecasts) {
     std::vector<std::string> lines;
     for (const PartForecast& part : forecasts) {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/SensorModel.h"
+#include "history/HistoryStore.h"
 #include "history/ThresholdAlerts.h"
 #include "history/TrendForecast.h"
+#include "service/SensorSnapshot.h"
 
 namespace tessel {
 
@@ -40,6 +42,10 @@ private:
     ThresholdAlerts m_alerts;
     std::deque<std::pair<std::int64_t, Readings>> m_recent;
 };
+
+/// The history's samples of a sensor sample taken at `timeMs`: every temperature that reads (above
+/// 0; the board's or the battery's as the sample says) and the fan's speed when there is a fan.
+std::vector<HistorySample> HistorySamplesOf(const SensorSnapshot& snapshot, std::int64_t timeMs);
 
 /// "CPU温度约3分钟后达到85°C", one per forecast.
 std::vector<std::string> ForecastLines(const std::vector<PartForecast>& forecasts);

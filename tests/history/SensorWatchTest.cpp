@@ -38,5 +38,19 @@ TEST(SensorWatch, NoForecastWhenItIsSwitchedOffButAlertsStill) {
     EXPECT_EQ(alerts, 1);
 }
 
+TEST(SensorWatch, AHistorySampleForEveryReadingOfTheSample) {
+    SensorSnapshot snapshot;
+    snapshot.values = {62, 0, 41, 35, -1};
+    snapshot.boardOrBatteryMode = BoardOrBatteryMode::Battery;
+    EXPECT_EQ(HistorySamplesOf(snapshot, 7),
+              (std::vector<HistorySample>{
+                  {7, HistorySensor::Cpu, 62}, {7, HistorySensor::Disk, 41}, {7, HistorySensor::Battery, 35}}));
+    snapshot.values = {0, 70, 0, 48, 0};
+    snapshot.boardOrBatteryMode = BoardOrBatteryMode::Board;
+    EXPECT_EQ(HistorySamplesOf(snapshot, 9),
+              (std::vector<HistorySample>{
+                  {9, HistorySensor::Graphics, 70}, {9, HistorySensor::Board, 48}, {9, HistorySensor::Fan, 0}}));
+}
+
 }  // namespace
 }  // namespace tessel

@@ -142,6 +142,75 @@ TEST_F(TFrameTemperatureGui, DrawsTheHotMachinesHistory) {
     EXPECT_EQ(legend->width(), 102);
 }
 
+// A day of history in the store: the processor at 50 ℃ rising to 80 ℃ over the last hour, the
+// other parts steady; the program was not running between 6 and 3 hours ago.
+TEST_F(TFrameTemperatureGui, LongerRangesDrawTheHistoryWithItsStatisticsAndExportIt) {
+    constexpr std::int64_t kNow = 1'800'000'000'000;
+    constexpr std::int64_t kHour = 3'600'000;
+    std::string error;
+    HistoryStore::Options options;
+    options.file = m_folder / "History.db";
+    auto history = HistoryStore::Open(options, error);
+    ASSERT_TRUE(history) << error;
+    std::vector<HistorySample> samples;
+    for (std::int64_t t = kNow - 24 * kHour; t <= kNow; t += 60'000) {
+        if (t > kNow - 6 * kHour && t < kNow - 3 * kHour) continue;
+        const auto cpu = t < kNow - kHour ? 50 : 50 + static_cast<std::int32_t>((t - (kNow - kHour)) * 30 / kHour);
+        for (const HistorySensor sensor : kHistorySensors) {
+            const std::int32_t value = sensor == HistorySensor::Cpu ? cpu : sensor == HistorySensor::Fan ? 1200 : 40;
+            samples.push_back({t, sensor, value});
+        }
+    }
+    history->Append(samples);
+    history->Flush();
+
+    FillHot(kSensorHistoryLength);
+    TFrameTemperature::Context context = Context();
+    context.history = history.get();
+    context.wallClockMs = [] { return kNow; };
+    const auto exported = m_folder / "export.csv";
+    std::string suggested;
+    context.chooseExportFile = [&](const std::string& name, const std::function<void(const std::string&)>& chosen) {
+        suggested = name;
+        chosen(exported.string());
+    };
+    TFrameTemperature page(std::move(context));
+    page.resize(800, 440);
+    const std::size_t liveLines = page.ChartLines().size();
+
+    // 24 hours: every series drawn from the history, each line broken at the gap.
+    page.findChild<QPushButton*>("btnRange2")->click();
+    ASSERT_EQ(page.Range(), ChartRange::Day);
+    EXPECT_EQ(page.ChartLines().size(), 2 * liveLines);
+    const ChartLine& cpu = page.ChartLines().front();
+    EXPECT_EQ(cpu.series, ChartSeries::Cpu);
+    EXPECT_EQ(cpu.points.front().x, 6) << "a day ago at the left edge";
+    page.findChild<QPushButton*>("btnTemperatureShow")->click();
+    const auto& rows = page.Legend()->Rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].maximum, "最高:79℃") << "by minute rows: the minute under way has none yet";
+    EXPECT_EQ(rows[0].minimum, "最低:50℃");
+    Save(page, "temperature-24h.png");
+
+    // The hour: the rise alone.
+    page.findChild<QPushButton*>("btnRange1")->click();
+    EXPECT_EQ(page.Legend()->Rows()[0].minimum, "最低:50℃");
+    EXPECT_EQ(page.Legend()->Rows()[0].average, "平均:65℃");
+    Save(page, "temperature-1h.png");
+
+    // The export: the shown range, by minute, with a header line.
+    page.findChild<QPushButton*>("btnExportCsv")->click();
+    EXPECT_EQ(suggested.rfind("Tessel温度记录-1小时-", 0), 0u) << suggested;
+    const std::string csv = test::ReadFile(exported);
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF时间,CPU温度(℃),", 0), 0u) << csv.substr(0, 80);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 61) << "a header and the hour's 61 minutes";
+
+    // Back to the live five minutes: the snapshot's chart again.
+    page.findChild<QPushButton*>("btnRange0")->click();
+    EXPECT_EQ(page.ChartLines().size(), liveLines);
+    EXPECT_EQ(page.ChartLines().front().points.size(), kSensorHistoryLength);
+}
+
 TEST_F(TFrameTemperatureGui, RefreshMessageRedrawsAndBringsUpNewSensors) {
     FillHot(3);
     // The fan has gone quiet before the page opens: no fan panel, no fan row.

@@ -20,6 +20,7 @@ inline ProgramSession::Setup SessionSetup(platform::WindowDirectory& directory,
     setup.settings.settingsFile = settingsFolder / "Kestrix.set";
     setup.settings.defaultDataFolder = settingsFolder;
     setup.caption = MainWindowCaption();
+    setup.historyFile = settingsFolder / "History.db";
     return setup;
 }
 

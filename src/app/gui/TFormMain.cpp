@@ -451,6 +451,8 @@ TFrameTemperature* TFormMain::MakeTemperaturePage() {
     context.totalPhysicalMemoryMegabytes = m_session.State().totalPhysicalMemoryMegabytes;
     context.optimizeMemory = [this] { RunMemoryOptimization(); };
     context.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
+    context.history = m_session.History();
+    context.wallClockMs = [this] { return m_session.WallClockMs(); };
     context.openTemperatureOptions = [this](std::function<void()> closed) {
         OpenOptions(OptionTab::Warnings, [closed = std::move(closed)](bool) { closed(); });
     };

@@ -1,12 +1,20 @@
 #include "monitor/gui/TFrameTemperature.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <chrono>
 
+#include "history/HistoryCsv.h"
 #include "monitor/gui/TLinkLabel.h"
 #include "monitor/gui/TLoadGauge.h"
 #include "monitor/gui/TTemperatureLegend.h"
@@ -43,15 +51,37 @@ TFrameTemperature::TFrameTemperature(Context context, QWidget* parent)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setGeometry(kChartLeft - 42, kChartTop + 202 - step * 50 - 8, 38, 16);
     }
-    const char* minutes[] = {"当前", "1分钟前", "2分钟前", "3分钟前", "4分钟前", "5分钟前"};
     for (int minute = 0; minute <= 5; ++minute) {
-        auto* label = new QLabel(QString::fromUtf8(minutes[minute]), this);
+        auto* label = new QLabel(this);
         const int x = kChartLeft + 485 - (minute * 479 + 2) / 5;
         const int width = 60;
         const int left = minute == 0 ? x - width + 6 : (minute == 5 ? x - 6 : x - width / 2);
         label->setAlignment(minute == 0 ? Qt::AlignRight : (minute == 5 ? Qt::AlignLeft : Qt::AlignHCenter));
         label->setGeometry(left, kChartTop + kChartHeight + 2, width, 16);
+        m_axisLabels[static_cast<std::size_t>(minute)] = label;
     }
+    ShowAxisLabels();
+
+    // The range chooser: the live five minutes, or what the history keeps.
+    int rangeLeft = kChartLeft;
+    for (const ChartRangeInfo& info : ChartRanges()) {
+        auto* button =
+            new QPushButton(QString::fromUtf8(info.caption.data(), static_cast<qsizetype>(info.caption.size())), this);
+        const auto index = static_cast<std::size_t>(info.range);
+        button->setObjectName(QString("btnRange%1").arg(index));
+        button->setCheckable(true);
+        button->setChecked(info.range == ChartRange::FiveMinutes);
+        button->setEnabled(info.range == ChartRange::FiveMinutes || m_context.history != nullptr);
+        button->setGeometry(rangeLeft, kChartTop + kChartHeight + 22, 52, 24);
+        rangeLeft += 54;
+        connect(button, &QPushButton::clicked, this, [this, range = info.range] { SetRange(range); });
+        m_rangeButtons[index] = button;
+    }
+    m_exportButton = new QPushButton(QString::fromUtf8("导出CSV"), this);
+    m_exportButton->setObjectName("btnExportCsv");
+    m_exportButton->setGeometry(kChartLeft + kChartWidth - 160, kChartTop + kChartHeight + 22, 76, 24);
+    m_exportButton->setEnabled(m_context.history != nullptr);
+    connect(m_exportButton, &QPushButton::clicked, this, &TFrameTemperature::ExportRange);
 
     m_legend = new TTemperatureLegend(this);
     m_legendButton = new QPushButton(QString::fromUtf8("显示统计"), this);
@@ -165,6 +195,9 @@ void TFrameTemperature::Refresh() {
     ShownReadings readings{snapshot->values, snapshot->boardOrBatteryMode, snapshot->history, snapshot->stats,
                            snapshot->thresholds};
     if (m_shown == readings) return;
+    // The hour's points come with every sample; the longer ranges change with each minute row.
+    const bool rangeDue = m_range == ChartRange::Hour || WallNow() - m_rangeDrawnAt >= 60'000;
+    if (m_range != ChartRange::FiveMinutes && rangeDue) m_rangeDrawnAt = 0;
     m_shown = std::move(readings);
 
     const bool fanPanelHidden = !m_panels[static_cast<std::size_t>(SensorPanel::Fan)];
@@ -207,6 +240,10 @@ void TFrameTemperature::ShowGauges(const SensorSnapshot& snapshot) {
 }
 
 void TFrameTemperature::RedrawChart(const SensorSnapshot& snapshot) {
+    if (m_chartShown && m_range != ChartRange::FiveMinutes) {
+        if (m_rangeDrawnAt == 0) RedrawRange();
+        return;
+    }
     if (!m_chartShown) {
         m_lines.clear();
         m_chartPicture = TemperatureChartBackground();
@@ -219,7 +256,7 @@ void TFrameTemperature::RedrawChart(const SensorSnapshot& snapshot) {
 
 void TFrameTemperature::UpdateLegend(const SensorSnapshot& snapshot, bool rebuildRows) {
     if (rebuildRows) m_legendSeries = AvailableSeries(snapshot.values, snapshot.boardOrBatteryMode);
-    m_legend->SetRows(LegendRowsOf(snapshot, m_legendSeries));
+    m_legend->SetRows(m_range == ChartRange::FiveMinutes ? LegendRowsOf(snapshot, m_legendSeries) : m_rangeRows);
     // Over the oldest minute: the newest values stay in sight.
     m_legend->move(kChartLeft + 8, kChartTop + 8);
     m_legend->setVisible(m_chartShown && !m_legendSeries.empty());
@@ -231,6 +268,109 @@ void TFrameTemperature::ToggleLegend() {
     m_legend->SetExpanded(!m_legend->Expanded());
     m_legendButton->setText(QString::fromUtf8(m_legend->Expanded() ? "隐藏统计" : "显示统计"));
     UpdateLegend(*m_context.stores->Snapshot(), false);
+}
+
+std::int64_t TFrameTemperature::WallNow() const {
+    if (m_context.wallClockMs) return m_context.wallClockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void TFrameTemperature::SetRange(ChartRange range) {
+    if (range != ChartRange::FiveMinutes && m_context.history == nullptr) range = ChartRange::FiveMinutes;
+    for (std::size_t i = 0; i < m_rangeButtons.size(); ++i) {
+        m_rangeButtons[i]->setChecked(i == static_cast<std::size_t>(range));
+    }
+    m_range = range;
+    m_rangeDrawnAt = 0;
+    ShowAxisLabels();
+    const auto snapshot = m_context.stores->Snapshot();
+    RedrawChart(*snapshot);
+    UpdateLegend(*snapshot, false);
+}
+
+void TFrameTemperature::ShowAxisLabels() {
+    if (m_range == ChartRange::FiveMinutes) {
+        const char* minutes[] = {"当前", "1分钟前", "2分钟前", "3分钟前", "4分钟前", "5分钟前"};
+        for (std::size_t i = 0; i < m_axisLabels.size(); ++i) m_axisLabels[i]->setText(QString::fromUtf8(minutes[i]));
+        return;
+    }
+    // The times of day within a day, the dates beyond.
+    const ChartRangeInfo& info = RangeInfo(m_range);
+    const char* format = info.spanMs <= 86'400'000 ? "HH:mm" : "MM-dd";
+    const std::int64_t now = WallNow();
+    m_axisLabels[0]->setText(QString::fromUtf8("当前"));
+    for (std::size_t i = 1; i < m_axisLabels.size(); ++i) {
+        const std::int64_t at = now - info.spanMs * static_cast<std::int64_t>(i) / 5;
+        m_axisLabels[i]->setText(QDateTime::fromMSecsSinceEpoch(at).toString(format));
+    }
+}
+
+void TFrameTemperature::RedrawRange() {
+    const ChartRangeInfo& info = RangeInfo(m_range);
+    const std::int64_t now = WallNow();
+    m_rangeDrawnAt = now;
+    m_lines.clear();
+    m_rangeRows.clear();
+    for (const ChartSeries series : m_legendSeries) {
+        const HistorySensor sensor = HistorySensorOf(series);
+        const auto points = m_context.history->Range(sensor, now - info.spanMs, now + 1, info.bucketMs);
+        for (ChartLine& line : RangeChartLines(series, points, now, info.spanMs, info.bucketMs)) {
+            m_lines.push_back(std::move(line));
+        }
+        m_rangeRows.push_back(RangeLegendRow(series, m_context.history->Stats(sensor, now - info.spanMs, now + 1)));
+    }
+    m_chartPicture = PaintTemperatureChart(TemperatureChartBackground(), m_lines);
+    m_chart->setPixmap(QPixmap::fromImage(m_chartPicture));
+    m_legend->SetRows(m_rangeRows);
+    ShowAxisLabels();
+}
+
+std::string TFrameTemperature::RangeCsv() const {
+    if (m_context.history == nullptr) return {};
+    const ChartRangeInfo& info = RangeInfo(m_range);
+    const std::int64_t now = WallNow();
+    std::vector<HistoryCsvColumn> columns;
+    for (const ChartSeries series : m_legendSeries) {
+        // The hour and the five minutes as sampled; the longer ranges by minute.
+        const std::int64_t bucket = info.spanMs <= 3'600'000 ? 0 : 60'000;
+        columns.push_back({ExportHeaderOf(series),
+                           m_context.history->Range(HistorySensorOf(series), now - info.spanMs, now + 1, bucket)});
+    }
+    return HistoryCsv(columns, [](std::int64_t timeMs) {
+        return QDateTime::fromMSecsSinceEpoch(timeMs).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    });
+}
+
+void TFrameTemperature::ExportRange() {
+    if (m_context.history == nullptr) return;
+    const ChartRangeInfo& info = RangeInfo(m_range);
+    const std::string suggested = "Tessel温度记录-" + std::string(info.caption) + "-" +
+                                  QDateTime::fromMSecsSinceEpoch(WallNow()).toString("yyyyMMdd-HHmm").toStdString() +
+                                  ".csv";
+    auto save = [page = QPointer<TFrameTemperature>(this)](const std::string& path) {
+        if (!page || path.empty()) return;
+        const std::string csv = page->RangeCsv();
+        QSaveFile file(QString::fromStdString(path));
+        const bool saved = file.open(QIODevice::WriteOnly) &&
+                           file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) &&
+                           file.commit();
+        page->m_forecast->setText(saved ? QString::fromUtf8("温度记录已导出到 ") + QString::fromStdString(path)
+                                        : QString::fromUtf8("无法写入文件 ") + QString::fromStdString(path));
+    };
+    if (m_context.chooseExportFile) {
+        m_context.chooseExportFile(suggested, save);
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto* dialog = new QFileDialog(this, QString::fromUtf8("导出温度记录"),
+                                   QDir(folder).filePath(QString::fromStdString(suggested)),
+                                   QString::fromUtf8("CSV 文件 (*.csv)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix("csv");
+    connect(dialog, &QFileDialog::fileSelected, this, [save](const QString& file) { save(file.toStdString()); });
+    dialog->open();
 }
 
 void TFrameTemperature::OnWarningSwitch(bool on) const {

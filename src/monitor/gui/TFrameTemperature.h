@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include "history/HistoryStore.h"
+#include "monitor/HistoryRangeChart.h"
 #include "monitor/TemperatureChart.h"
 #include "monitor/TemperaturePageModel.h"
 #include "monitor/TemperatureWarnings.h"
@@ -50,6 +52,14 @@ public:
         std::function<void()> optimizeMemory;
         /// "保存截屏": CaptureMainWindow.
         std::function<void()> captureMainWindow;
+        /// The monitoring history the longer ranges are drawn from; null: only the live chart.
+        const HistoryStore* history = nullptr;
+        /// Milliseconds since the Unix epoch; empty: the system clock.
+        std::function<std::int64_t()> wallClockMs;
+        /// "导出CSV": asks where to save (`suggested` is a file name) and calls `chosen` with the
+        /// path, or not at all when the user cancels; empty: a file dialog.
+        std::function<void(const std::string& suggested, std::function<void(const std::string& path)> chosen)>
+            chooseExportFile;
     };
 
     explicit TFrameTemperature(Context context, QWidget* parent = nullptr);
@@ -69,6 +79,14 @@ public:
     const PanelVisibility& Panels() const { return m_panels; }
     TTemperatureLegend* Legend() const { return m_legend; }
 
+    /// The range the chart shows; the five minutes are the live chart.
+    ChartRange Range() const { return m_range; }
+    void SetRange(ChartRange range);
+    /// The shown range as CSV (the history's points of every series the legend lists).
+    std::string RangeCsv() const;
+    /// "导出CSV": the shown range into a file the user chooses; the status line says how it went.
+    void ExportRange();
+
 private:
     std::int64_t WndProc(platform::WindowMessage& message);
     void BuildPanels(QWidget* parent);
@@ -78,6 +96,10 @@ private:
     void RedrawChart(const SensorSnapshot& snapshot);
     void UpdateLegend(const SensorSnapshot& snapshot, bool rebuildRows);
     void ToggleLegend();
+    // The chart and legend of a history range, read from the store.
+    void RedrawRange();
+    void ShowAxisLabels();
+    std::int64_t WallNow() const;
     void OnWarningSwitch(bool on) const;
     void OnSettingsLink();
     void ReadWarningSwitch();
@@ -101,7 +123,14 @@ private:
     };
     std::optional<ShownReadings> m_shown;
 
+    ChartRange m_range = ChartRange::FiveMinutes;
+    std::int64_t m_rangeDrawnAt = 0;  // wall time of the range's last reading of the store
+    std::vector<LegendRow> m_rangeRows;
+
     QLabel* m_chart = nullptr;
+    std::array<QLabel*, 6> m_axisLabels{};
+    std::array<QPushButton*, 5> m_rangeButtons{};
+    QPushButton* m_exportButton = nullptr;
     TTemperatureLegend* m_legend = nullptr;
     QPushButton* m_legendButton = nullptr;
     QLabel* m_statusPicture = nullptr;
