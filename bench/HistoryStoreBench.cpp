@@ -11,6 +11,13 @@
 
 #include "history/HistoryStore.h"
 
+#if TESSEL_BENCH_CHART_PAINT
+#include <QImage>
+
+#include "monitor/HistoryRangeChart.h"
+#include "monitor/gui/TemperatureChartPainter.h"
+#endif
+
 namespace {
 
 using namespace tessel;
@@ -101,21 +108,22 @@ void SetFileCounter(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(History().Store()->FileBytes()) / 1e6;
 }
 
-// A month's chart: the minute rows in buckets of 90 minutes.
+// A month's chart.
 void BM_RangeMonth(benchmark::State& state) {
     HistoryStore* store = History().Store();
     if (store == nullptr) return state.SkipWithError("no store");
     const std::int64_t newest = History().Newest();
     std::size_t points = 0;
     for (auto _ : state) {
-        const auto range = store->Range(HistorySensor::Cpu, newest - kMonth, newest, kMonth / kChartPoints);
+        const auto range = store->Range(HistorySensor::Cpu, newest - kMonth, newest, state.range(0));
         points = range.size();
         benchmark::DoNotOptimize(range.data());
     }
     state.counters["points"] = static_cast<double>(points);
     SetFileCounter(state);
 }
-BENCHMARK(BM_RangeMonth)->Unit(benchmark::kMillisecond);
+// From the minute rows in buckets of 90 minutes, and from the hour rows in buckets of 2 hours.
+BENCHMARK(BM_RangeMonth)->Arg(kMonth / kChartPoints)->Arg(2 * kHour)->Unit(benchmark::kMillisecond);
 
 // The last hour, sample by sample (bucket 0) and in about 480 points.
 void BM_RangeHour(benchmark::State& state) {
@@ -140,6 +148,35 @@ void BM_StatsMonth(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store->Stats(HistorySensor::Disk, newest - kMonth, newest));
 }
 BENCHMARK(BM_StatsMonth)->Unit(benchmark::kMillisecond);
+
+#if TESSEL_BENCH_CHART_PAINT
+// The temperature page's 30-day chart as it draws it: every series read in its buckets with the
+// legend's figures, placed, and painted on the background.
+void BM_MonthChartDraw(benchmark::State& state) {
+    HistoryStore* store = History().Store();
+    if (store == nullptr) return state.SkipWithError("no store");
+    const std::int64_t now = History().Newest();
+    const ChartRangeInfo& month = RangeInfo(ChartRange::Month);
+    const ChartSeries series[] = {ChartSeries::Cpu,   ChartSeries::Graphics, ChartSeries::Disk,
+                                  ChartSeries::Board, ChartSeries::Battery,  ChartSeries::Fan};
+    const QImage& background = TemperatureChartBackground();
+    for (auto _ : state) {
+        std::vector<ChartLine> lines;
+        std::vector<LegendRow> rows;
+        for (const ChartSeries one : series) {
+            const auto range = store->Read(HistorySensorOf(one), now - month.spanMs, now + 1, month.bucketMs);
+            for (ChartLine& line : RangeChartLines(one, range.points, now, month.spanMs, month.bucketMs)) {
+                lines.push_back(std::move(line));
+            }
+            rows.push_back(RangeLegendRow(one, range.stats));
+        }
+        const QImage chart = PaintTemperatureChart(background, lines);
+        benchmark::DoNotOptimize(chart.constBits());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_MonthChartDraw)->Unit(benchmark::kMillisecond);
+#endif
 
 // One writer round as the program makes it: a second of all six sensors, committed, with a
 // minute closing and the oldest rows pruned every sixtieth round.

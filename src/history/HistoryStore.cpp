@@ -22,6 +22,7 @@ namespace {
 // The layout this code writes and reads; a file of a later one belongs to a newer program.
 constexpr int kLayout = 1;
 constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kHourMs = 3'600'000;
 // 9999-12-31 23:59:59.999 UTC: later times are garbage, and keeping times below this spares every
 // sum and difference of times an overflow.
 constexpr std::int64_t kLatestTimeMs = 253'402'300'799'999;
@@ -45,6 +46,15 @@ CREATE TABLE IF NOT EXISTS minutes (
     count INTEGER NOT NULL,
     PRIMARY KEY (sensor, minute_ms)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS hours (
+    sensor INTEGER NOT NULL,
+    hour_ms INTEGER NOT NULL,
+    minimum INTEGER NOT NULL,
+    total INTEGER NOT NULL,
+    maximum INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY (sensor, hour_ms)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS meta (
     key TEXT PRIMARY KEY,
     value INTEGER NOT NULL
@@ -55,6 +65,10 @@ CREATE TABLE IF NOT EXISTS meta (
 // yet (every minute before it has its rows).
 constexpr const char* kNewestKey = "newest_ms";
 constexpr const char* kClosedUntilKey = "closed_until_ms";
+
+std::int64_t HourOf(std::int64_t timeMs) {
+    return timeMs - timeMs % kHourMs;
+}
 
 std::int64_t MinuteOf(std::int64_t timeMs) {
     return timeMs - timeMs % kMinuteMs;  // times are never negative
@@ -196,15 +210,23 @@ struct HistoryStore::Impl {
                            "SELECT sensor, time_ms - time_ms % 60000 AS minute, min(value), sum(value), max(value), "
                            "count(*) FROM samples WHERE sensor = ?1 AND time_ms >= ?2 AND time_ms < ?3 "
                            "GROUP BY minute;"),
+              rollHours(database,
+                        "INSERT OR REPLACE INTO hours (sensor, hour_ms, minimum, total, maximum, count) "
+                        "SELECT sensor, minute_ms - minute_ms % 3600000 AS hour, min(minimum), sum(total), "
+                        "max(maximum), sum(count) FROM minutes WHERE sensor = ?1 AND minute_ms >= ?2 "
+                        "AND minute_ms < ?3 GROUP BY hour;"),
               nextSampleSensor(database, "SELECT sensor FROM samples WHERE sensor > ?1 ORDER BY sensor LIMIT 1;"),
               nextMinuteSensor(database, "SELECT sensor FROM minutes WHERE sensor > ?1 ORDER BY sensor LIMIT 1;"),
+              nextHourSensor(database, "SELECT sensor FROM hours WHERE sensor > ?1 ORDER BY sensor LIMIT 1;"),
               pruneSamples(database, "DELETE FROM samples WHERE sensor = ?1 AND time_ms < ?2;"),
               pruneMinutes(database, "DELETE FROM minutes WHERE sensor = ?1 AND minute_ms < ?2;"),
+              pruneHours(database, "DELETE FROM hours WHERE sensor = ?1 AND hour_ms < ?2;"),
               setMeta(database, "INSERT OR REPLACE INTO meta (key, value) VALUES (?2, ?1);") {}
 
         bool Ok() const {
-            for (const Statement* statement : {&insertSample, &closeMinutes, &nextSampleSensor, &nextMinuteSensor,
-                                               &pruneSamples, &pruneMinutes, &setMeta}) {
+            for (const Statement* statement :
+                 {&insertSample, &closeMinutes, &rollHours, &nextSampleSensor, &nextMinuteSensor, &pruneSamples,
+                  &pruneMinutes, &pruneHours, &setMeta}) {
                 if (!statement->Ok()) return false;
             }
             return true;
@@ -212,10 +234,13 @@ struct HistoryStore::Impl {
 
         Statement insertSample;
         Statement closeMinutes;
+        Statement rollHours;
         Statement nextSampleSensor;
         Statement nextMinuteSensor;
+        Statement nextHourSensor;
         Statement pruneSamples;
         Statement pruneMinutes;
+        Statement pruneHours;
         Statement setMeta;
     };
 
@@ -228,7 +253,9 @@ struct HistoryStore::Impl {
     bool WriteBatch(std::span<const HistorySample> batch, Progress& next, std::string& error);
     bool ForEachSensor(Statement& next, const std::function<bool(std::int64_t)>& action, std::string& error);
     std::int64_t SampleFloor(const Progress& progress) const;
-    bool ReadRows(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs,
+    // The rows of [fromMs, toMs) in time order; with `whole`, one row summing them all (a count of
+    // 0 when there are none). With `hours`, beyond the samples' hour the hour rows are read.
+    bool ReadRows(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs, bool whole, bool hours,
                   const std::function<void(const Row&)>& row) const;
     void ReadFailed(const std::string& error) const;
 
@@ -335,6 +362,14 @@ bool HistoryStore::Impl::OpenFile(std::string& error) {
         RollBack(writer.get());
         return false;
     }
+    // A file whose minute rows have no hour rows yet gets them once.
+    if (!Execute(writer.get(),
+                 "INSERT INTO hours (sensor, hour_ms, minimum, total, maximum, count) "
+                 "SELECT sensor, minute_ms - minute_ms % 3600000 AS hour, min(minimum), sum(total), max(maximum), "
+                 "sum(count) FROM minutes WHERE NOT EXISTS (SELECT 1 FROM hours) GROUP BY sensor, hour;",
+                 error)) {
+        return false;
+    }
     committed.newestMs = ReadMeta(writer.get(), kNewestKey, error);
     committed.closedUntilMs = ReadMeta(writer.get(), kClosedUntilKey, error);
     if (!error.empty()) return false;
@@ -408,12 +443,20 @@ bool HistoryStore::Impl::WriteBatch(std::span<const HistorySample> batch, Progre
     if (tooLate > 0) TESSEL_TRACE("history", "dropped " << tooLate << " samples older than the samples kept");
     if (!next.newestMs) return true;
 
+    // The hour rows (the long charts read them) are summed anew from the minute rows of the hours
+    // whose minutes changed.
+    const auto rollHours = [&](std::int64_t sensor, std::int64_t from, std::int64_t to) {
+        if (s.rollHours.Start(sensor, from, to) && s.rollHours.Run()) return true;
+        error = s.rollHours.Failure();
+        return false;
+    };
     // A late sample's minute is made anew from its samples, which are all still there.
     for (const auto& [sensor, minute] : lateMinutes) {
         if (!s.closeMinutes.Start(sensor, minute, minute + kMinuteMs) || !s.closeMinutes.Run()) {
             error = s.closeMinutes.Failure();
             return false;
         }
+        if (!rollHours(sensor, HourOf(minute), HourOf(minute) + kHourMs)) return false;
     }
     // Every minute before the newest sample's is complete: it closes. The mark makes sure a
     // restart goes on where this left off.
@@ -423,9 +466,12 @@ bool HistoryStore::Impl::WriteBatch(std::span<const HistorySample> batch, Progre
         const bool closed = ForEachSensor(
             s.nextSampleSensor,
             [&](std::int64_t sensor) {
-                if (s.closeMinutes.Start(sensor, from, openMinute) && s.closeMinutes.Run()) return true;
-                error = s.closeMinutes.Failure();
-                return false;
+                if (!s.closeMinutes.Start(sensor, from, openMinute) || !s.closeMinutes.Run()) {
+                    error = s.closeMinutes.Failure();
+                    return false;
+                }
+                const std::int64_t firstHour = from < 0 ? from : HourOf(from);
+                return rollHours(sensor, firstHour, HourOf(openMinute - 1) + kHourMs);
             },
             error);
         if (!closed) return false;
@@ -447,6 +493,15 @@ bool HistoryStore::Impl::WriteBatch(std::span<const HistorySample> batch, Progre
     if (!prune(s.nextSampleSensor, s.pruneSamples, sampleFloor) ||
         !prune(s.nextMinuteSensor, s.pruneMinutes, minuteFloor)) {
         return false;
+    }
+    // The hour the minutes' keep reaches into is summed anew from the minutes left of it.
+    if (minuteFloor > 0) {
+        const std::int64_t floorHour = HourOf(minuteFloor);
+        if (!prune(s.nextHourSensor, s.pruneHours, floorHour)) return false;
+        const bool rolled = ForEachSensor(
+            s.nextMinuteSensor, [&](std::int64_t sensor) { return rollHours(sensor, floorHour, floorHour + kHourMs); },
+            error);
+        if (!rolled) return false;
     }
 
     for (const auto& [key, value] :
@@ -539,7 +594,7 @@ void HistoryStore::Impl::WriterLoop() {
     roundDone.notify_all();
 }
 
-bool HistoryStore::Impl::ReadRows(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs,
+bool HistoryStore::Impl::ReadRows(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs, bool whole, bool hours,
                                   const std::function<void(const Row&)>& row) const {
     std::lock_guard lock(readMutex);
     sqlite3* database = reader.get();
@@ -552,13 +607,22 @@ bool HistoryStore::Impl::ReadRows(HistorySensor sensor, std::int64_t fromMs, std
     const auto newest = ReadMeta(database, kNewestKey, error);
     if (newest && fromMs < toMs) {
         const bool fromSamples = fromMs >= Behind(*newest, options.sampleKeepMs);
-        Statement select(database, fromSamples ? "SELECT time_ms, value, value, value, 1 FROM samples "
-                                                 "WHERE sensor = ?1 AND time_ms >= ?2 AND time_ms < ?3 "
-                                                 "ORDER BY time_ms;"
-                                               : "SELECT minute_ms, minimum, total, maximum, count FROM minutes "
-                                                 "WHERE sensor = ?1 AND minute_ms >= ?2 AND minute_ms < ?3 "
-                                                 "ORDER BY minute_ms;");
-        int result = select.Start(static_cast<int>(sensor), fromMs, toMs) ? select.Step() : SQLITE_MISUSE;
+        // Stepping through the rows in key order is cheaper than letting SQLite group them by an
+        // expression (that sorts); a whole range is summed by SQLite in one pass.
+        const char* query =
+            !fromSamples && hours ? "SELECT hour_ms, minimum, total, maximum, count FROM hours "
+                                    "WHERE sensor = ?1 AND hour_ms >= ?2 AND hour_ms < ?3 ORDER BY hour_ms;"
+            : !whole              ? (fromSamples ? "SELECT time_ms, value, value, value, 1 FROM samples "
+                                                   "WHERE sensor = ?1 AND time_ms >= ?2 AND time_ms < ?3 ORDER BY time_ms;"
+                                                 : "SELECT minute_ms, minimum, total, maximum, count FROM minutes "
+                                                   "WHERE sensor = ?1 AND minute_ms >= ?2 AND minute_ms < ?3 ORDER BY minute_ms;")
+                     : (fromSamples ? "SELECT 0, min(value), sum(value), max(value), count(*) FROM samples "
+                                      "WHERE sensor = ?1 AND time_ms >= ?2 AND time_ms < ?3;"
+                                    : "SELECT 0, min(minimum), sum(total), max(maximum), sum(count) FROM minutes "
+                                      "WHERE sensor = ?1 AND minute_ms >= ?2 AND minute_ms < ?3;");
+        Statement select(database, query);
+        const bool started = select.Start(static_cast<int>(sensor), fromMs, toMs);
+        int result = started ? select.Step() : SQLITE_MISUSE;
         for (; result == SQLITE_ROW; result = select.Step()) {
             row({select.Int(0), select.Int(1), select.Int(2), select.Int(3), select.Int(4)});
         }
@@ -626,31 +690,47 @@ void HistoryStore::Flush() {
     });
 }
 
-std::vector<HistoryPoint> HistoryStore::Range(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs,
-                                              std::int64_t bucketMs) const {
-    std::vector<HistoryPoint> points;
+HistoryStore::RangeAndStats HistoryStore::Read(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs,
+                                               std::int64_t bucketMs) const {
+    RangeAndStats result;
     std::int64_t bucketStart = 0;
     Accumulator bucket;
+    Accumulator all;
     const auto close = [&] {
         if (bucket.count > 0) {
-            points.push_back({bucketStart, static_cast<double>(bucket.minimum), bucket.Average(),
-                              static_cast<double>(bucket.maximum)});
+            result.points.push_back({bucketStart, static_cast<double>(bucket.minimum), bucket.Average(),
+                                     static_cast<double>(bucket.maximum)});
         }
         bucket = {};
     };
-    m_impl->ReadRows(sensor, fromMs, toMs, [&](const Row& row) {
+    // Buckets of whole hours are summed from the hour rows: a month is 720 rows, not 43,200.
+    const bool hours = bucketMs > 0 && bucketMs % kHourMs == 0;
+    m_impl->ReadRows(sensor, fromMs, toMs, false, hours, [&](const Row& row) {
         const std::int64_t start = bucketMs > 0 ? row.timeMs - row.timeMs % bucketMs : row.timeMs;
         if (bucket.count > 0 && start != bucketStart) close();
         bucketStart = start;
         bucket.Add(row);
+        all.Add(row);
     });
     close();
-    return points;
+    if (all.count > 0) {
+        result.stats =
+            HistoryStats{static_cast<double>(all.minimum), all.Average(), static_cast<double>(all.maximum), all.count};
+    }
+    return result;
+}
+
+std::vector<HistoryPoint> HistoryStore::Range(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs,
+                                              std::int64_t bucketMs) const {
+    return Read(sensor, fromMs, toMs, bucketMs).points;
 }
 
 std::optional<HistoryStats> HistoryStore::Stats(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs) const {
     Accumulator all;
-    m_impl->ReadRows(sensor, fromMs, toMs, [&](const Row& row) { all.Add(row); });
+    // An empty range sums to one row of nothing.
+    m_impl->ReadRows(sensor, fromMs, toMs, true, false, [&](const Row& row) {
+        if (row.count > 0) all.Add(row);
+    });
     if (all.count == 0) return std::nullopt;
     return HistoryStats{static_cast<double>(all.minimum), all.Average(), static_cast<double>(all.maximum), all.count};
 }

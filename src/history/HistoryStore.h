@@ -84,9 +84,17 @@ public:
     /// minute rows. A bucket without rows gives no point. Buckets start at multiples of
     /// `bucketMs` since the epoch, so a chart's points stay put as its range slides; the first
     /// may start before `fromMs` and then holds only the rows from `fromMs` on. A row belongs to
-    /// the range by its time: a sample's own, a minute row's start.
+    /// the range by its time: a sample's own, a minute row's start. Buckets of whole hours beyond
+    /// the samples' hour are summed from hour rows (an hour row stands for its minutes closed so
+    /// far, and belongs to the range by its start): a month is read as 720 rows.
     std::vector<HistoryPoint> Range(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs,
                                     std::int64_t bucketMs) const;
+    /// Range and Stats of the same rows in one reading, as a chart with its legend wants them.
+    struct RangeAndStats {
+        std::vector<HistoryPoint> points;
+        std::optional<HistoryStats> stats;
+    };
+    RangeAndStats Read(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t bucketMs) const;
     /// Minimum, count-weighted average and maximum of `sensor` over [fromMs, toMs), from the same
     /// rows Range reads; nothing without rows.
     std::optional<HistoryStats> Stats(HistorySensor sensor, std::int64_t fromMs, std::int64_t toMs) const;

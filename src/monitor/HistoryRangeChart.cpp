@@ -20,7 +20,7 @@ constexpr std::int64_t kShortestGapMs = 2 * kMinute;
 constexpr ChartRangeInfo kRanges[] = {
     {ChartRange::FiveMinutes, "5分钟", 5 * kMinute, 5'000}, {ChartRange::Hour, "1小时", kHour, 10'000},
     {ChartRange::Day, "24小时", kDay, 3 * kMinute},         {ChartRange::Week, "7天", 7 * kDay, 21 * kMinute},
-    {ChartRange::Month, "30天", 30 * kDay, 90 * kMinute},
+    {ChartRange::Month, "30天", 30 * kDay, 2 * kHour},  // whole hours: read from the hour rows
 };
 
 std::string_view UnitOf(ChartSeries series) {

@@ -367,6 +367,58 @@ TEST(HistoryStore, OlderRangesReadMinuteRowsWeightedByTheirSamples) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(store->Range(HistorySensor::Fan, c.from, c.to, c.bucketMs), c.expected);
         EXPECT_EQ(store->Stats(HistorySensor::Fan, c.from, c.to), c.stats);
+        // Both in one reading, as the charts read them.
+        const auto both = store->Read(HistorySensor::Fan, c.from, c.to, c.bucketMs);
+        EXPECT_EQ(both.points, c.expected);
+        EXPECT_EQ(both.stats, c.stats);
+    }
+}
+
+// Buckets of whole hours are read from the hour rows; they must say what the minute rows say,
+// after late samples, a restart and pruning alike.
+TEST(HistoryStore, HourRowsAgreeWithTheMinutes) {
+    test::TempDir dir;
+    HistoryStore::Options options = OptionsFor(dir / "history.db");
+    options.minuteKeepMs = 20 * kHour + 30 * kMinute;  // the oldest kept hour is cut in half
+    // Each hour's figures from its minute rows (Stats reads those, never the hour rows).
+    const auto byHand = [](const HistoryStore& store, HistorySensor sensor, std::int64_t from, std::int64_t to) {
+        std::vector<HistoryPoint> hours;
+        for (std::int64_t hour = from - from % kHour; hour < to; hour += kHour) {
+            if (const auto stats = store.Stats(sensor, hour, std::min(hour + kHour, to))) {
+                hours.push_back({hour, stats->minimum, stats->average, stats->maximum});
+            }
+        }
+        return hours;
+    };
+    {
+        auto store = OpenStore(options);
+        ASSERT_TRUE(store);
+        AppendSpan(*store, kStart, kStart + 12 * kHour);
+        // A late sample remakes its minute, and its hour with it.
+        store->Append(std::vector<HistorySample>{{kStart + 11 * kHour + 30 * kSecond + 1, HistorySensor::Cpu, 99}});
+        store->Flush();
+    }
+    auto store = OpenStore(options);
+    ASSERT_TRUE(store);
+    AppendSpan(*store, kStart + 12 * kHour, kStart + 24 * kHour + 10 * kMinute);
+    const std::int64_t newest = kStart + 24 * kHour + 10 * kMinute - kStep;
+    for (const HistorySensor sensor : {HistorySensor::Cpu, HistorySensor::Disk}) {
+        SCOPED_TRACE(static_cast<int>(sensor));
+        const std::int64_t from = newest - 22 * kHour;  // reaches before the minutes kept
+        const auto hours = store->Range(sensor, from - from % kHour, newest + 1, kHour);
+        // The newest minute is not closed: no hour row counts it yet.
+        const auto expected = byHand(*store, sensor, from - from % kHour, newest - newest % kMinute);
+        ASSERT_EQ(hours.size(), expected.size());
+        for (std::size_t i = 0; i < hours.size(); ++i) {
+            EXPECT_EQ(hours[i].timeMs, expected[i].timeMs);
+            EXPECT_EQ(hours[i].minimum, expected[i].minimum);
+            EXPECT_EQ(hours[i].maximum, expected[i].maximum);
+            EXPECT_NEAR(hours[i].average, expected[i].average, 1e-9);
+        }
+        EXPECT_EQ(store->Range(sensor, kStart + 11 * kHour, kStart + 12 * kHour, kHour).at(0).maximum,
+                  sensor == HistorySensor::Cpu ? 99 : expected.at(expected.size() - 14).maximum);
+        // The oldest hour kept stands for its kept minutes only.
+        EXPECT_EQ(hours.front().timeMs, newest - options.minuteKeepMs - (newest - options.minuteKeepMs) % kHour);
     }
 }
 

@@ -314,11 +314,12 @@ void TFrameTemperature::RedrawRange() {
     m_rangeRows.clear();
     for (const ChartSeries series : m_legendSeries) {
         const HistorySensor sensor = HistorySensorOf(series);
-        const auto points = m_context.history->Range(sensor, now - info.spanMs, now + 1, info.bucketMs);
-        for (ChartLine& line : RangeChartLines(series, points, now, info.spanMs, info.bucketMs)) {
+        // One reading gives the line and the legend's figures.
+        const auto range = m_context.history->Read(sensor, now - info.spanMs, now + 1, info.bucketMs);
+        for (ChartLine& line : RangeChartLines(series, range.points, now, info.spanMs, info.bucketMs)) {
             m_lines.push_back(std::move(line));
         }
-        m_rangeRows.push_back(RangeLegendRow(series, m_context.history->Stats(sensor, now - info.spanMs, now + 1)));
+        m_rangeRows.push_back(RangeLegendRow(series, range.stats));
     }
     m_chartPicture = PaintTemperatureChart(TemperatureChartBackground(), m_lines);
     m_chart->setPixmap(QPixmap::fromImage(m_chartPicture));
