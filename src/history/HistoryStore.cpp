@@ -171,6 +171,9 @@ std::optional<std::int64_t> ReadMeta(sqlite3* database, const char* key, std::st
 struct Progress {
     std::optional<std::int64_t> newestMs;
     std::optional<std::int64_t> closedUntilMs;
+    // The floors the last pruning went to (samples, minute rows): pruning again to the same ones
+    // would find nothing, so most rounds skip it.
+    std::optional<std::pair<std::int64_t, std::int64_t>> prunedTo;
 };
 
 // One row as the readers see it: a sample is a row of one.
@@ -480,6 +483,9 @@ bool HistoryStore::Impl::WriteBatch(std::span<const HistorySample> batch, Progre
 
     const std::int64_t sampleFloor = SampleFloor(next);
     const std::int64_t minuteFloor = Behind(*next.newestMs, options.minuteKeepMs);
+    // Minute rows go by their start: a floor inside a minute removes what the minute's end would.
+    const std::int64_t minuteRowFloor = minuteFloor <= 0 ? minuteFloor : MinuteOf(minuteFloor + kMinuteMs - 1);
+    const bool pruneDue = next.prunedTo != std::pair{sampleFloor, minuteRowFloor} || !lateMinutes.empty();
     const auto prune = [&](Statement& sensors, Statement& remove, std::int64_t before) {
         return ForEachSensor(
             sensors,
@@ -490,12 +496,12 @@ bool HistoryStore::Impl::WriteBatch(std::span<const HistorySample> batch, Progre
             },
             error);
     };
-    if (!prune(s.nextSampleSensor, s.pruneSamples, sampleFloor) ||
-        !prune(s.nextMinuteSensor, s.pruneMinutes, minuteFloor)) {
+    if (pruneDue && (!prune(s.nextSampleSensor, s.pruneSamples, sampleFloor) ||
+                     !prune(s.nextMinuteSensor, s.pruneMinutes, minuteFloor))) {
         return false;
     }
     // The hour the minutes' keep reaches into is summed anew from the minutes left of it.
-    if (minuteFloor > 0) {
+    if (pruneDue && minuteFloor > 0) {
         const std::int64_t floorHour = HourOf(minuteFloor);
         if (!prune(s.nextHourSensor, s.pruneHours, floorHour)) return false;
         const bool rolled = ForEachSensor(
@@ -504,6 +510,7 @@ bool HistoryStore::Impl::WriteBatch(std::span<const HistorySample> batch, Progre
         if (!rolled) return false;
     }
 
+    next.prunedTo = std::pair{sampleFloor, minuteRowFloor};
     for (const auto& [key, value] :
          {std::pair{kNewestKey, *next.newestMs}, std::pair{kClosedUntilKey, *next.closedUntilMs}}) {
         if (!s.setMeta.Start(value) || !s.setMeta.BindText(2, key) || !s.setMeta.Run()) {

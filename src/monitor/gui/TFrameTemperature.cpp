@@ -363,7 +363,9 @@ void TFrameTemperature::ExportRange() {
         m_context.chooseExportFile(suggested, save);
         return;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The documents folder where there is one, else the home folder (never the program's own).
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     auto* dialog = new QFileDialog(this, QString::fromUtf8("导出温度记录"),
                                    QDir(folder).filePath(QString::fromStdString(suggested)),
                                    QString::fromUtf8("CSV 文件 (*.csv)"));
