@@ -54,4 +54,14 @@ bool OpenUrl(std::string_view url, const std::filesystem::path& browserPath, con
     return !browserPath.empty() && launcher({browserPath.string(), address});
 }
 
+bool OpenDocument(const std::filesystem::path& file, const ProgramLauncher& launcher) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    if (error || !std::filesystem::is_regular_file(absolute, error)) {
+        TESSEL_TRACE("app", "not opened: no such file");
+        return false;
+    }
+    return launcher({"xdg-open", absolute.string()});
+}
+
 }  // namespace tessel

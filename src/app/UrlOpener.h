@@ -1,5 +1,5 @@
 #pragma once
-// Opening web addresses in the user's browser.
+// Opening web addresses in the user's browser, and the files the program wrote with their program.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,5 +23,9 @@ bool IsWebAddress(std::string_view url);
 /// address (a file, a "javascript:" link, an option) is refused. True when a program was started.
 bool OpenUrl(std::string_view url, const std::filesystem::path& browserPath = {},
              const ProgramLauncher& launcher = PlatformLauncher());
+
+/// Opens a file the program wrote (a report) with the desktop's opener: an existing regular file,
+/// passed by its absolute path so no name is ever read as an option. True when the opener started.
+bool OpenDocument(const std::filesystem::path& file, const ProgramLauncher& launcher = PlatformLauncher());
 
 }  // namespace tessel

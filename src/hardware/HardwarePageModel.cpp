@@ -157,4 +157,14 @@ std::vector<std::string> SummarySearchTerms(std::string_view label, std::string_
     return terms;
 }
 
+std::string CopyText(const CategoryView& view) {
+    std::string text;
+    for (const CategoryRow& row : view.rows) {
+        if (!text.empty()) text += "\r\n";
+        if (!row.label.empty()) text += row.label + "\t";
+        text += row.value;
+    }
+    return text;
+}
+
 }  // namespace tessel

@@ -73,6 +73,11 @@ std::array<FeatureCheck, 5> FeatureChecks(const HardwareStores& stores);
 /// "%d年%d月%d日" of the last detection date, or of today when none was stored (year 1899).
 std::string DetectionDateText(std::chrono::year_month_day lastDetection, std::chrono::year_month_day today);
 
+/// "复制信息": the rows of the shown category as "label<TAB>value" lines (CRLF between them, as
+/// spreadsheets and editors on every desktop take them); a row without a label is its value alone,
+/// a separator an empty line.
+std::string CopyText(const CategoryView& view);
+
 /// The web searches a click on a summary value runs; empty when the row is not clickable.
 std::vector<std::string> SummarySearchTerms(std::string_view label, std::string_view value);
 

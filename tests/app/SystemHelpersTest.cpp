@@ -132,5 +132,23 @@ TEST(UrlOpener, PassesTheAddressAsOneArgumentAndFallsBackToTheBrowser) {
     EXPECT_EQ(started.size(), 4u);
 }
 
+TEST(UrlOpener, DocumentsAreOpenedByTheirAbsolutePathWhenTheyExist) {
+    std::vector<std::vector<std::string>> started;
+    const ProgramLauncher launcher = [&](const std::vector<std::string>& arguments) {
+        started.push_back(arguments);
+        return true;
+    };
+    test::TempDir dir;
+    const auto report = dir / "-详细报表.txt";  // a name that reads like an option
+    test::WriteFile(report, "Tessel\n");
+    EXPECT_TRUE(OpenDocument(report, launcher));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", report.string()}));
+    EXPECT_TRUE(started[0][1].starts_with('/'));
+    EXPECT_FALSE(OpenDocument(dir / "missing.txt", launcher));
+    EXPECT_FALSE(OpenDocument(dir.Path(), launcher)) << "a folder is not a document";
+    EXPECT_EQ(started.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tessel

@@ -7,11 +7,16 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
 
+#include "base/TextCodec.h"
 #include "engine/ReplayScript.h"
+#include "hardware/gui/TFrmConfirmReport.h"
+#include "support/TestSupport.h"
 
 namespace tessel {
 namespace {
@@ -122,6 +127,90 @@ TEST_F(TFrameHardwareGui, VendorLogosOfADesktop) {
         categories->setCurrentItem(categories->findItems(QString::fromUtf8("主板信息"), Qt::MatchExactly).at(0));
         page.grab().save(QString::fromUtf8(folder) + "/hardware-board.png");
     }
+}
+
+// The report dialog's two documents, saved where the user says, in code page 936, then offered
+// for viewing; the copy puts the shown category on the clipboard.
+TEST_F(TFrameHardwareGui, TheDocumentsAreSavedInCodePage936AndTheCopyTakesTheCategory) {
+    test::TempDir dir;
+    std::vector<std::string> asked;
+    std::vector<std::filesystem::path> opened;
+    std::string nextPath;
+    TFrameHardware::Context context = Context();
+    context.reportHeader = [] { return ReportHeaderFacts{"1.0.0.1", "2026-12-14 09:30:00", "tessel.example"}; };
+    context.chooseSaveFile = [&](const std::string& suggested, const std::string&, const std::string&,
+                                 const std::function<void(const std::string&)>& chosen) {
+        nextPath = (dir / suggested).string();
+        chosen(nextPath);
+    };
+    context.ask = [&](const std::string& question, const std::function<void()>& yes) {
+        asked.push_back(question);
+        if (yes) yes();
+    };
+    context.openDocument = [&](const std::filesystem::path& file) { opened.push_back(file); };
+    TFrameHardware page(std::move(context));
+    Fill("desktop.json");
+    page.ShowDetectionResults(
+        std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{1}});
+
+    const auto choose = [&](ReportChoice choice) {
+        page.findChild<QPushButton*>("btnReport")->click();
+        auto* dialog = page.findChild<TFrmConfirmReport*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->Button(ReportChoice::ConfigurationPicture)->isEnabled());
+        dialog->Button(choice)->click();
+        QApplication::processEvents();
+    };
+    choose(ReportChoice::DetailReport);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], dir / "详细报表.txt");
+    EXPECT_EQ(asked.back(), "完成！报表已经保存。\r点击确定：立即查看报表。");
+    const std::string report = test::ReadFile(dir / "详细报表.txt");
+    const std::string text = Cp936ToUtf8(report);
+    EXPECT_EQ(text.rfind("Tessel\r\n", 0), 0u);
+    EXPECT_NE(text.find("  软件:             Tessel 1.0.0.1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("--------[ 概览 ]"), std::string::npos);
+    EXPECT_NE(report.find(Utf8ToCp936("处理器")), std::string::npos) << "written in code page 936";
+
+    choose(ReportChoice::PurchaseList);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], dir / "装机单.htm");
+    const std::string list = Cp936ToUtf8(test::ReadFile(dir / "装机单.htm"));
+    EXPECT_NE(list.find("本配置清单由 Tessel V1.0.0.1 生成"), std::string::npos);
+    EXPECT_EQ(list.find("#CPU#"), std::string::npos);
+
+    auto* copy = page.findChild<QPushButton*>("btnCopy");
+    copy->click();
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_EQ(copy->text(), QString::fromUtf8("已复制到剪贴板"));
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(clipboard.startsWith(QString::fromUtf8("电脑型号\t"))) << clipboard.toStdString();
+    EXPECT_TRUE(clipboard.contains(QString::fromUtf8("\r\n处理器\t")));
+}
+
+TEST_F(TFrameHardwareGui, ADocumentThatCannotBeWrittenSaysSo) {
+    std::vector<std::string> asked;
+    bool opened = false;
+    TFrameHardware::Context context = Context();
+    context.chooseSaveFile = [](const std::string&, const std::string&, const std::string&,
+                                const std::function<void(const std::string&)>& chosen) {
+        chosen("/proc/no-such-folder/详细报表.txt");
+    };
+    context.ask = [&](const std::string& question, const std::function<void()>& yes) {
+        asked.push_back(question);
+        if (yes) yes();
+    };
+    context.openDocument = [&](const std::filesystem::path&) { opened = true; };
+    TFrameHardware page(std::move(context));
+    Fill("desktop.json");
+    page.ShowDetectionResults(
+        std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{1}});
+    page.findChild<QPushButton*>("btnReport")->click();
+    page.findChild<TFrmConfirmReport*>()->Button(ReportChoice::DetailReport)->click();
+    QApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("无法保存文件：/proc/no-such-folder/", 0), 0u) << asked[0];
+    EXPECT_FALSE(opened);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -165,6 +166,17 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
             OpenUrl(WebSearchUrl(address, m_session.State().chineseUi));
         }
     };
+    page.reportHeader = [this] {
+        return ReportHeaderFacts{m_session.State().programVersion,
+                                 QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString(),
+                                 std::string(kSiteHost)};
+    };
+    page.openDocument = [](const std::filesystem::path& file) { OpenDocument(file); };
+    page.modal = [this](bool open) {
+        if (open) m_session.State().HideAllPopups();
+        m_session.State().modalDialog = open;
+    };
+    page.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(
         QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);

@@ -2,25 +2,44 @@
 
 #include <map>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "base/TextCodec.h"
+#include "hardware/PurchaseList.h"
 #include "ui/QtText.h"
 #include "ui/WindowsColour.h"
 
 namespace tessel {
 namespace {
+
+// The whole file or nothing: a document is written beside its place and renamed over it.
+bool SaveBytes(const std::filesystem::path& file, const std::string& bytes) {
+    QSaveFile out(QString::fromStdString(file.string()));
+    return out.open(QIODevice::WriteOnly) &&
+           out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+           out.commit();
+}
 
 // The value column's colour.
 constexpr std::uint32_t kValueColour = 6178622;
@@ -90,6 +109,32 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     dateRow->addWidget(m_dateLine, 1);
     dateRow->addWidget(m_rescan);
     centre->addLayout(dateRow);
+
+    // The documents and the copy, then the tools of other pages.
+    auto* actions = new QHBoxLayout();
+    m_report = new QPushButton(QString::fromUtf8("生成报告"), this);
+    m_report->setObjectName("btnReport");
+    m_copy = new QPushButton(QString::fromUtf8("复制信息"), this);
+    m_copy->setObjectName("btnCopy");
+    m_capture = new QPushButton(QString::fromUtf8("保存截屏"), this);
+    m_capture->setObjectName("btnCapture");
+    for (QPushButton* button : {m_report, m_copy, m_capture}) actions->addWidget(button);
+    actions->addStretch();
+    const char* tools[] = {"无线共享", "手机评测", "磁盘检测", "手机VS电脑"};
+    for (std::size_t i = 0; i < m_tools.size(); ++i) {
+        m_tools[i] = new QPushButton(QString::fromUtf8(tools[i]), this);
+        m_tools[i]->setObjectName(QString("btnTool%1").arg(i));
+        // Their windows belong to pages this build does not have yet.
+        m_tools[i]->setEnabled(false);
+        m_tools[i]->setToolTip(QString::fromUtf8("本版本尚未提供此功能"));
+        actions->addWidget(m_tools[i]);
+    }
+    centre->addLayout(actions);
+    connect(m_report, &QPushButton::clicked, this, &TFrameHardware::OpenReportDialog);
+    connect(m_copy, &QPushButton::clicked, this, &TFrameHardware::CopyCategory);
+    connect(m_capture, &QPushButton::clicked, this, [this] {
+        if (m_context.captureMainWindow) m_context.captureMainWindow();
+    });
     layout->addLayout(centre, 1);
 
     auto* right = new QVBoxLayout();
@@ -183,6 +228,7 @@ void TFrameHardware::ShowPlaceholders() {
     ShowLogos({});
     m_rescan->hide();
     m_dateLine->clear();
+    for (QPushButton* button : {m_report, m_copy}) button->setEnabled(false);
     for (auto* feature : m_features) feature->clear();
 }
 
@@ -237,6 +283,110 @@ void TFrameHardware::ShowCurrentCategory() {
     const CategoryView view = RenderCategory(m_current, stores, RenderMode::Page, local);
     ShowRows(view);
     ShowLogos(view);
+    m_report->setEnabled(true);
+    m_copy->setText(QString::fromUtf8("复制信息"));
+    m_copy->setEnabled(true);
+    m_copy->setVisible(m_current != Category::PowerEstimate);
+}
+
+void TFrameHardware::CopyCategory() {
+    if (!m_detected) return;
+    LocalHardwareFacts local;
+    if (m_current == Category::Network) {
+        local = m_context.localFacts ? m_context.localFacts()
+                                     : LocalHardwareFacts{platform::ReadMachineNetworkInterfaces()};
+    }
+    const std::string text = CopyText(RenderCategory(m_current, *m_context.stores, RenderMode::Page, local));
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(Text(text));
+    m_rows->selectAll();
+    m_copy->setText(QString::fromUtf8("已复制到剪贴板"));
+    m_copy->setEnabled(false);
+}
+
+void TFrameHardware::OpenReportDialog() {
+    if (!m_detected) return;
+    auto* dialog = new TFrmConfirmReport(false, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_context.modal) m_context.modal(true);
+    connect(dialog, &QDialog::finished, this, [this] {
+        if (m_context.modal) m_context.modal(false);
+    });
+    connect(dialog, &TFrmConfirmReport::Chosen, this, &TFrameHardware::SaveDocument);
+    dialog->open();
+}
+
+bool TFrameHardware::WriteDetailReport(const std::filesystem::path& file) const {
+    const ReportHeaderFacts header = m_context.reportHeader ? m_context.reportHeader() : ReportHeaderFacts{};
+    const LocalHardwareFacts local =
+        m_context.localFacts ? m_context.localFacts() : LocalHardwareFacts{platform::ReadMachineNetworkInterfaces()};
+    std::string bytes;
+    for (const std::string& line : DetailReportLines(*m_context.stores, header, local)) {
+        bytes += Utf8ToCp936(line) + "\r\n";
+    }
+    return SaveBytes(file, bytes);
+}
+
+bool TFrameHardware::WritePurchaseList(const std::filesystem::path& file) const {
+    const ReportHeaderFacts header = m_context.reportHeader ? m_context.reportHeader() : ReportHeaderFacts{};
+    const auto today =
+        std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+    const PurchaseFacts facts = PurchaseFactsOf(*m_context.stores, header.programVersion, today);
+    return SaveBytes(file, Utf8ToCp936(FillPurchaseList(PurchaseListTemplate(), facts)));
+}
+
+void TFrameHardware::SaveDocument(ReportChoice choice) {
+    if (choice == ReportChoice::ConfigurationPicture) return;
+    const bool detail = choice == ReportChoice::DetailReport;
+    const std::string suggested = detail ? "详细报表.txt" : "装机单.htm";
+    const std::string title = detail ? "报表" : "生成装机单";
+    const std::string filter = detail ? "文本文件(*.txt)" : "网页(*.htm)";
+    auto save = [page = QPointer<TFrameHardware>(this), detail](const std::string& path) {
+        if (!page || path.empty()) return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool written = detail ? page->WriteDetailReport(path) : page->WritePurchaseList(path);
+        QApplication::restoreOverrideCursor();
+        if (!written) {
+            page->Ask("无法保存文件：" + path + "\r请检查该文件夹是否可以写入。", {});
+            return;
+        }
+        page->Ask(detail ? "完成！报表已经保存。\r点击确定：立即查看报表。"
+                         : "完成！装机单已经保存。\r点击确定：立即查看装机单。",
+                  [page, path] {
+                      if (page && page->m_context.openDocument) page->m_context.openDocument(path);
+                  });
+    };
+    if (m_context.chooseSaveFile) {
+        m_context.chooseSaveFile(suggested, title, filter, save);
+        return;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    auto* dialog = new QFileDialog(this, Text(title), QDir(folder).filePath(Text(suggested)), Text(filter));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(detail ? "txt" : "htm");
+    if (m_context.modal) m_context.modal(true);
+    connect(dialog, &QDialog::finished, this, [this] {
+        if (m_context.modal) m_context.modal(false);
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [save](const QString& file) { save(file.toStdString()); });
+    dialog->open();
+}
+
+void TFrameHardware::Ask(const std::string& question, std::function<void()> yes) {
+    if (m_context.ask) {
+        m_context.ask(question, std::move(yes));
+        return;
+    }
+    QString text = Text(question);
+    text.replace('\r', '\n');
+    auto* box = new QMessageBox(yes ? QMessageBox::Question : QMessageBox::Warning, QString::fromUtf8("Tessel"), text,
+                                yes ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [yes = std::move(yes)](int result) {
+        if (yes && result == QMessageBox::Ok) yes();
+    });
+    box->open();
 }
 
 void TFrameHardware::ShowRows(const CategoryView& view) {

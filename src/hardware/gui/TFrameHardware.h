@@ -12,6 +12,7 @@
 #include "hardware/CategoryRenderers.h"
 #include "hardware/HardwarePageModel.h"
 #include "hardware/VendorLibraries.h"
+#include "hardware/gui/TFrmConfirmReport.h"
 #include "platform/MessageLoop.h"
 
 class QLabel;
@@ -36,6 +37,23 @@ public:
         std::function<void(const std::string& address)> openUrl;
         /// What the page reads from the system itself; empty: this machine's.
         std::function<LocalHardwareFacts()> localFacts;
+        /// The program's version, the time and the web site for the report's header.
+        std::function<ReportHeaderFacts()> reportHeader;
+        /// Asks where to save a document: `suggested` file name, the file dialog's title and
+        /// filter; `chosen` gets the path, or is not called when the user cancels. Empty: a file
+        /// dialog in the desktop folder.
+        std::function<void(const std::string& suggested, const std::string& title, const std::string& filter,
+                           std::function<void(const std::string& path)> chosen)>
+            chooseSaveFile;
+        /// Asks the question after a document was saved; `yes` runs when the user wants to see it.
+        /// Empty: a message box.
+        std::function<void(const std::string& question, std::function<void()> yes)> ask;
+        /// Opens a saved document with its program.
+        std::function<void(const std::filesystem::path& file)> openDocument;
+        /// A modal step starts (true) or ends: the pop-ups hide while a dialog is open.
+        std::function<void(bool open)> modal;
+        /// "保存截屏": the main window's capture.
+        std::function<void()> captureMainWindow;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
@@ -54,6 +72,14 @@ public:
     /// `g_SensorStatusText`: the tray tooltip reads it.
     const std::string& SensorStatusText() const { return m_statusText; }
 
+    /// "生成报告": the dialog of the three documents.
+    void OpenReportDialog();
+    /// The documents, written in code page 936; false when the file could not be written.
+    bool WriteDetailReport(const std::filesystem::path& file) const;
+    bool WritePurchaseList(const std::filesystem::path& file) const;
+    /// "复制信息": the shown category onto the clipboard.
+    void CopyCategory();
+
 signals:
     void RescanRequested();
 
@@ -64,6 +90,9 @@ private:
     void ShowLogos(const CategoryView& view);
     void RefreshStatus();
     void OnItemClicked(QTreeWidgetItem* item, int column);
+    void SaveDocument(ReportChoice choice);
+    // The question (or, without `yes`, the warning) after a document was saved.
+    void Ask(const std::string& question, std::function<void()> yes);
 
     Context m_context;
     platform::WindowHandle m_handle = 0;
@@ -80,6 +109,10 @@ private:
     std::array<QLabel*, 5> m_features{};
     QLabel* m_dateLine = nullptr;
     QPushButton* m_rescan = nullptr;
+    QPushButton* m_report = nullptr;
+    QPushButton* m_copy = nullptr;
+    QPushButton* m_capture = nullptr;
+    std::array<QPushButton*, 4> m_tools{};
     struct LogoWidgets {
         QLabel* picture = nullptr;
         QLabel* caption = nullptr;
