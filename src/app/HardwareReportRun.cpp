@@ -2,6 +2,7 @@
 
 #include "app/RecordDispatch.h"
 #include "app/ServiceLinkFacilities.h"
+#include "hardware/TPowerEstimate.h"
 #include "platform/WindowDirectory.h"
 #include "service/HardwareStores.h"
 #include "service/TCoreControlThread.h"
@@ -51,6 +52,11 @@ HardwareReportResult RunHardwareReport(const std::filesystem::path& programFolde
     if (!finished) result.failure = FailureMessage(EnvelopeStatus::DetectionTimedOut);
     if (result.failure.empty()) {
         result.lines = DetailReportLines(stores, facts, {platform::ReadMachineNetworkInterfaces()});
+        // The power estimate as the page first shows it, with the table of "Kestrix5.dll".
+        TPowerCaculator powerTable = TPowerCaculator::FromLibrary(programFolder);
+        TPowerEstimate estimate(powerTable);
+        estimate.ShowPowerEstimate(PowerEstimateInputOf(stores));
+        for (std::string& line : estimate.ReportLines()) result.lines.push_back(std::move(line));
     }
     return result;
 }

@@ -46,7 +46,33 @@ TEST(HardwareReportIntegration, ReportsTheRunningServicesDetectionAndLeavesItRun
     EXPECT_NE(output.output.find("--------[ 电池 ]"), std::string::npos);
     EXPECT_NE(output.output.find("  出厂设计容量      50000 mWh\n"), std::string::npos);
     EXPECT_NE(output.output.find("  CPU温度:          51 ℃\n"), std::string::npos);
+    // The power estimate follows: an unknown processor leaves it without a total.
+    EXPECT_NE(output.output.find("--------[ 功耗估算 ]"), std::string::npos);
+    EXPECT_NE(output.output.find("  内存              16 GB  "), std::string::npos) << output.output;
+    EXPECT_NE(output.output.find("  处理器            尚未选择\n"), std::string::npos);
+    EXPECT_NE(output.output.find("部分硬件未能识别出型号，请手动选择硬件型号！"), std::string::npos);
     EXPECT_FALSE(service.child->Wait(300ms).has_value()) << "a service the report did not start keeps running";
+    service.child->Signal(SIGKILL);
+    service.child->Wait();
+}
+
+TEST(HardwareReportIntegration, TheDesktopReplayMachineGetsAPowerTotal) {
+    test::ScopedRuntimeRoot root;
+    auto service =
+        platform::Spawn({(kProgramFolder / kServiceExecutableName).string(), "--replay",
+                         std::string(TESSEL_SOURCE_DIR) + "/resources/replay/desktop.json", "--time-scale", "50"});
+    ASSERT_TRUE(service) << service.message;
+    ASSERT_TRUE(platform::ConnectPipe(kServicePipeName, 10s));
+    const auto output = RunReport();
+    const auto header = output.output.find("--------[ 功耗估算 ]");
+    ASSERT_NE(header, std::string::npos) << output.output;
+    const std::string power = output.output.substr(header);
+    EXPECT_NE(power.find("  处理器            AMD Ryzen 7 5800X  "), std::string::npos) << power;
+    EXPECT_NE(power.find("  显卡              AMD RX 6600  "), std::string::npos) << power;
+    const auto total = power.find("  功耗峰值          ");
+    ASSERT_NE(total, std::string::npos) << power;
+    const std::string totalLine = power.substr(total, power.find('\n', total) - total);
+    EXPECT_TRUE(totalLine.ends_with("瓦")) << totalLine;
     service.child->Signal(SIGKILL);
     service.child->Wait();
 }

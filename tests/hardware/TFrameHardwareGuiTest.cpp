@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -211,6 +212,75 @@ TEST_F(TFrameHardwareGui, ADocumentThatCannotBeWrittenSaysSo) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].rfind("无法保存文件：/proc/no-such-folder/", 0), 0u) << asked[0];
     EXPECT_FALSE(opened);
+}
+
+TEST_F(TFrameHardwareGui, PowerEstimateOfTheReplayMachines) {
+    for (const char* script : {"desktop.json", "laptop.json"}) {
+        const bool portable = std::string(script) == "laptop.json";
+        platform::MessageLoop loop;
+        HardwareStores stores(loop);
+        {
+            std::ifstream file(std::string(TESSEL_SOURCE_DIR) + "/resources/replay/" + script);
+            std::ostringstream text;
+            text << file.rdbuf();
+            for (const auto& record : service::ParseReplayScript(text.str()).records) {
+                stores.StoreHardwareRecord(record.type, record.bytes);
+            }
+        }
+        TFrameHardware::Context context = Context();
+        context.stores = &stores;
+        context.loop = &loop;
+        TFrameHardware page(context);
+        page.ShowDetectionResults(
+            std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{1}});
+        auto* categories = page.findChild<QListWidget*>();
+        categories->setCurrentItem(categories->findItems(QString::fromUtf8("功耗估算"), Qt::MatchExactly).at(0));
+        EXPECT_FALSE(page.findChild<QPushButton*>("btnCopy")->isVisibleTo(&page)) << "no rows to copy";
+        EXPECT_EQ(page.CurrentCategory(), Category::PowerEstimate);
+        EXPECT_TRUE(page.findChild<QTreeWidget*>()->isHidden()) << "the estimate replaces the detail list";
+
+        auto* headline = page.findChild<QLabel*>("powerHeadline");
+        auto* total = page.findChild<QLabel*>("powerTotal");
+        auto* line = page.findChild<QLabel*>("powerLine");
+        ASSERT_TRUE(headline && total && line);
+        EXPECT_TRUE(headline->text().startsWith(QString::fromUtf8("Tessel估算出当前电脑的功耗峰值大概是"))) << script;
+        EXPECT_FALSE(total->isHidden());
+        EXPECT_TRUE(total->text().endsWith(QString::fromUtf8("瓦")));
+        EXPECT_TRUE(headline->text().endsWith(total->text()));
+        EXPECT_EQ(page.findChild<QLabel*>("powerOtherWatts")->text(), QString::fromUtf8("15瓦"));
+        EXPECT_EQ(page.findChild<QComboBox*>("powerVendors5")->isHidden(), !portable) << script;
+        for (int row = 0; row < (portable ? 6 : 5); ++row) {
+            auto* models = page.findChild<QComboBox*>(QString("powerModels%1").arg(row));
+            EXPECT_GT(models->currentIndex(), 0) << script << " row " << row;
+            EXPECT_TRUE(
+                page.findChild<QLabel*>(QString("powerWatts%1").arg(row))->text().endsWith(QString::fromUtf8("瓦")));
+        }
+
+        // The user takes the processor back to "请选择": no total any more.
+        auto* processors = page.findChild<QComboBox*>("powerModels1");
+        const int chosen = processors->currentIndex();
+        processors->setCurrentIndex(0);
+        EXPECT_EQ(page.findChild<QLabel*>("powerWatts1")->text(), QString::fromUtf8("尚未选择"));
+        EXPECT_EQ(headline->text(), QString::fromUtf8("Tessel功率估算"));
+        EXPECT_EQ(line->text(), QString::fromUtf8("部分硬件未能识别出型号，请手动选择硬件型号！"));
+        EXPECT_TRUE(total->isHidden());
+        processors->setCurrentIndex(chosen);
+        EXPECT_FALSE(total->isHidden());
+
+        // Another vendor lists its own models, none chosen yet.
+        auto* vendors = page.findChild<QComboBox*>("powerVendors1");
+        vendors->setCurrentIndex(vendors->currentIndex() == 0 ? 1 : 0);
+        EXPECT_EQ(processors->currentIndex(), 0);
+        EXPECT_EQ(processors->itemText(0), QString::fromUtf8("请选择"));
+        EXPECT_TRUE(total->isHidden());
+
+        if (const char* folder = std::getenv("TESSEL_SCREENSHOT_DIR")) {
+            processors->setCurrentIndex(1);
+            page.resize(780, 470);
+            page.grab().save(QString::fromUtf8(folder) + "/hardware-power-" + QString::fromUtf8(script).chopped(5) +
+                             ".png");
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -92,6 +93,11 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     m_rows->header()->setStretchLastSection(true);
     m_rows->setIndentation(4);
     centre->addWidget(m_rows, 1);
+    m_powerTable = TPowerCaculator::FromLibrary(m_context.programFolder);
+    m_estimate = std::make_unique<TPowerEstimate>(m_powerTable);
+    m_powerPanel = CreatePowerPanel();
+    m_powerPanel->hide();
+    centre->addWidget(m_powerPanel, 1);
 
     auto* features = new QHBoxLayout();
     features->addWidget(new QLabel(QString::fromUtf8("功能："), this));
@@ -217,6 +223,8 @@ void TFrameHardware::ShowPlaceholders() {
         m_categories->setCurrentRow(0);
     }
     m_categories->setEnabled(false);
+    m_rows->show();
+    m_powerPanel->hide();
     m_heading->setText(QString::fromUtf8("电脑概览"));
     m_headingTemperature->clear();
     CategoryView placeholders;
@@ -274,6 +282,20 @@ void TFrameHardware::ShowCurrentCategory() {
     } else {
         m_headingTemperature->clear();
     }
+    const bool power = m_current == Category::PowerEstimate;
+    m_rows->setVisible(!power);
+    m_powerPanel->setVisible(power);
+    // The copy takes a category's rows; the power estimate has lists instead.
+    m_report->setEnabled(true);
+    m_copy->setText(QString::fromUtf8("复制信息"));
+    m_copy->setEnabled(!power);
+    m_copy->setVisible(!power);
+    if (power) {
+        m_estimate->ShowPowerEstimate(PowerEstimateInputOf(stores));
+        ShowPowerEstimate();
+        ShowLogos({});
+        return;
+    }
     // The system's network facts change with the link: they are read when the page shows them.
     LocalHardwareFacts local;
     if (m_current == Category::Network) {
@@ -283,10 +305,6 @@ void TFrameHardware::ShowCurrentCategory() {
     const CategoryView view = RenderCategory(m_current, stores, RenderMode::Page, local);
     ShowRows(view);
     ShowLogos(view);
-    m_report->setEnabled(true);
-    m_copy->setText(QString::fromUtf8("复制信息"));
-    m_copy->setEnabled(true);
-    m_copy->setVisible(m_current != Category::PowerEstimate);
 }
 
 void TFrameHardware::CopyCategory() {
@@ -486,6 +504,98 @@ void TFrameHardware::RefreshStatus() {
             m_headingTemperature->setStyleSheet("color: " + FromWindowsColour(temperature->colour).name() + ";");
         }
     }
+}
+
+QWidget* TFrameHardware::CreatePowerPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName("powerEstimate");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_powerHeadline = new QLabel(panel);
+    m_powerHeadline->setObjectName("powerHeadline");
+    QFont bold = m_powerHeadline->font();
+    bold.setBold(true);
+    m_powerHeadline->setFont(bold);
+    layout->addWidget(m_powerHeadline);
+
+    auto* grid = new QGridLayout();
+    for (std::size_t i = 0; i < m_powerRows.size(); ++i) {
+        PowerRowWidgets& widgets = m_powerRows[i];
+        const auto row = static_cast<PowerRow>(i);
+        widgets.caption = new QLabel(Text(m_estimate->Chooser(row).caption), panel);
+        widgets.vendors = new QComboBox(panel);
+        widgets.vendors->setObjectName(QString("powerVendors%1").arg(i));
+        widgets.vendors->setMinimumWidth(110);
+        widgets.models = new QComboBox(panel);
+        widgets.models->setObjectName(QString("powerModels%1").arg(i));
+        widgets.models->setMinimumWidth(180);
+        widgets.watts = new QLabel(panel);
+        widgets.watts->setObjectName(QString("powerWatts%1").arg(i));
+        widgets.watts->setMinimumWidth(64);
+        const int gridRow = static_cast<int>(i);
+        grid->addWidget(widgets.caption, gridRow, 0);
+        grid->addWidget(widgets.vendors, gridRow, 1);
+        grid->addWidget(widgets.models, gridRow, 2);
+        grid->addWidget(widgets.watts, gridRow, 3);
+        // Only the user's changes reach the estimate: the lists are refilled with signals blocked.
+        connect(widgets.vendors, &QComboBox::currentIndexChanged, this, [this, row](int index) {
+            m_estimate->SelectVendor(row, index);
+            ShowPowerEstimate();
+        });
+        connect(widgets.models, &QComboBox::currentIndexChanged, this, [this, row](int index) {
+            m_estimate->SelectModel(row, index);
+            ShowPowerEstimate();
+        });
+    }
+    const int otherRow = static_cast<int>(m_powerRows.size());
+    grid->addWidget(new QLabel(Text(kOtherDevicesCaption), panel), otherRow, 0, 1, 3);
+    auto* otherWatts = new QLabel(QString::fromUtf8("15瓦"), panel);
+    otherWatts->setObjectName("powerOtherWatts");
+    grid->addWidget(otherWatts, otherRow, 3);
+    grid->setColumnStretch(2, 1);
+    layout->addLayout(grid);
+
+    m_powerLine = new QLabel(panel);
+    m_powerLine->setObjectName("powerLine");
+    m_powerTotal = new QLabel(panel);
+    m_powerTotal->setObjectName("powerTotal");
+    m_powerTotal->setFont(bold);
+    auto* totalRow = new QHBoxLayout();
+    totalRow->addWidget(m_powerLine);
+    totalRow->addWidget(m_powerTotal);
+    totalRow->addStretch();
+    layout->addLayout(totalRow);
+    layout->addStretch();
+    return panel;
+}
+
+void TFrameHardware::ShowPowerEstimate() {
+    for (std::size_t i = 0; i < m_powerRows.size(); ++i) {
+        const auto row = static_cast<PowerRow>(i);
+        const PowerChooser& chooser = m_estimate->Chooser(row);
+        PowerRowWidgets& widgets = m_powerRows[i];
+        {
+            const QSignalBlocker vendorsBlocked(widgets.vendors);
+            const QSignalBlocker modelsBlocked(widgets.models);
+            widgets.vendors->clear();
+            for (const TPowerVendor* vendor : chooser.vendors) widgets.vendors->addItem(Text(vendor->vendorName));
+            widgets.vendors->setCurrentIndex(chooser.vendorIndex);
+            widgets.models->clear();
+            for (const TPowerItem* item : chooser.models) widgets.models->addItem(Text(item->displayName));
+            widgets.models->setCurrentIndex(chooser.modelIndex);
+        }
+        widgets.watts->setText(Text(chooser.label));
+        // A desktop's display row is hidden; the other devices' row moves up into its place.
+        const bool shown = row != PowerRow::Display || m_estimate->DisplayShown();
+        widgets.caption->setVisible(shown);
+        widgets.vendors->setVisible(shown);
+        widgets.models->setVisible(shown);
+        widgets.watts->setVisible(shown);
+    }
+    m_powerHeadline->setText(Text(m_estimate->Headline()));
+    m_powerLine->setText(Text(m_estimate->Line()));
+    m_powerTotal->setText(Text(m_estimate->TotalText()));
+    m_powerTotal->setVisible(m_estimate->Total().has_value());
 }
 
 void TFrameHardware::OnItemClicked(QTreeWidgetItem* item, int column) {

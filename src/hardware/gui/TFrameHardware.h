@@ -11,10 +11,12 @@
 
 #include "hardware/CategoryRenderers.h"
 #include "hardware/HardwarePageModel.h"
+#include "hardware/TPowerEstimate.h"
 #include "hardware/VendorLibraries.h"
 #include "hardware/gui/TFrmConfirmReport.h"
 #include "platform/MessageLoop.h"
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -93,6 +95,9 @@ private:
     void SaveDocument(ReportChoice choice);
     // The question (or, without `yes`, the warning) after a document was saved.
     void Ask(const std::string& question, std::function<void()> yes);
+    QWidget* CreatePowerPanel();
+    /// Shows the power estimate's state: the lists, their watts, the total and the headline.
+    void ShowPowerEstimate();
 
     Context m_context;
     platform::WindowHandle m_handle = 0;
@@ -127,6 +132,21 @@ private:
         QLabel* failure = nullptr;
     };
     std::array<GaugeWidgets, 5> m_gauges{};
+
+    // The power estimate ("功耗估算"), shown instead of the detail list.
+    TPowerCaculator m_powerTable;
+    std::unique_ptr<TPowerEstimate> m_estimate;
+    QWidget* m_powerPanel = nullptr;
+    struct PowerRowWidgets {
+        QLabel* caption = nullptr;
+        QComboBox* vendors = nullptr;
+        QComboBox* models = nullptr;
+        QLabel* watts = nullptr;
+    };
+    std::array<PowerRowWidgets, kPowerRowCount> m_powerRows{};
+    QLabel* m_powerHeadline = nullptr;
+    QLabel* m_powerLine = nullptr;
+    QLabel* m_powerTotal = nullptr;
 };
 
 }  // namespace tessel
