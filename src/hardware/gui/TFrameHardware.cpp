@@ -278,7 +278,7 @@ void TFrameHardware::ShowCurrentCategory() {
     m_rows->headerItem()->setTextAlignment(1, Qt::AlignLeft);
     if (const auto temperature = CategoryTemperature(m_current, *stores.Snapshot())) {
         m_headingTemperature->setText(QString::fromUtf8("当前温度：") + Text(temperature->text));
-        m_headingTemperature->setStyleSheet("color: " + FromWindowsColour(temperature->colour).name() + ";");
+        SetColour(m_headingTemperature, temperature->colour);
     } else {
         m_headingTemperature->clear();
     }
@@ -493,7 +493,7 @@ void TFrameHardware::RefreshStatus() {
         widgets.bar->setValue(gauge.position);
         widgets.bar->setVisible(gauge.visible);
         widgets.value->setText(Text(gauge.label));
-        widgets.value->setStyleSheet("color: " + FromWindowsColour(gauge.colour).name() + ";");
+        SetColour(widgets.value, gauge.colour);
         widgets.failure->setVisible(gauge.state == GaugeState::Failed);
         widgets.failure->setToolTip(Text(gauge.failureHint));
     }
@@ -501,7 +501,7 @@ void TFrameHardware::RefreshStatus() {
     if (m_detected) {
         if (const auto temperature = CategoryTemperature(m_current, *snapshot)) {
             m_headingTemperature->setText(QString::fromUtf8("当前温度：") + Text(temperature->text));
-            m_headingTemperature->setStyleSheet("color: " + FromWindowsColour(temperature->colour).name() + ";");
+            SetColour(m_headingTemperature, temperature->colour);
         }
     }
 }
