@@ -122,6 +122,10 @@ std::int64_t TBandServer::OnMessage(platform::WindowMessage& message) {
     if (message.message != kBlockCommandMessage) return 0;
     if (message.wParam == kBandSensorChangedCommand) {
         Refresh();
+    } else if (message.wParam == kMonitorCloseCommand && (message.lParam == 1 || message.lParam == 2)) {
+        // A full-screen screen test starts (2) or ended (1): the icon steps aside meanwhile.
+        m_tray.setVisible(message.lParam == 1);
+        PublishState();
     } else if (message.wParam == kBandShowBalloonCommand) {
         ShowBalloon();
     }

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QPushButton>
 
 #include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
+#include "tools/gui/TFormLCDColorTest.h"
+#include "tools/gui/TFormTest.h"
 #include "ui/TKXBaseControl.h"
 #include "ui/TKXSwitchButton.h"
 
@@ -81,9 +84,11 @@ TEST_F(TFramePerformanceGui, AFullRunWithTheRealLibrariesShowsTheScore) {
     EXPECT_EQ(medal->property("picture").toString(), "pc_none");
     EXPECT_FALSE(medal->pixmap().isNull()) << "the skin's pictures are compiled in";
     EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::Benchmark);
-    for (const char* name : {"TabPhoneToolClick", "TabPerformanceTool", "TabDiskCheck"}) {
+    // The phone benchmark and the disk check come with their own pages; the screen tests are here.
+    for (const char* name : {"TabPhoneToolClick", "TabDiskCheck"}) {
         EXPECT_EQ(page.findChild<TKXSwitchButton*>(name)->State(), TKXSwitchButton::Disabled) << name;
     }
+    EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPerformanceTool")->State(), TKXSwitchButton::NormalOn);
     EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPerformance")->State(), TKXSwitchButton::NormalDown);
     Save(page, "benchmark-not-measured");
 
@@ -126,6 +131,45 @@ TEST_F(TFramePerformanceGui, AFullRunWithTheRealLibrariesShowsTheScore) {
     SettingsStore store(settings);
     EXPECT_EQ(ReadStoredScores(store), scores);
     Save(page, "benchmark-scored");
+}
+
+// A screen test asks to end a running stress test first, and tells the taskbar display it starts
+// and ends around the full-screen window.
+TEST_F(TFramePerformanceGui, ScreenTestsEndAStressTestWhenAskedAndTellTheTaskbarDisplay) {
+    TFramePerformance::Context context = MakeContext();
+    std::vector<int> ended;
+    std::vector<std::string> questions;
+    std::vector<std::int64_t> phases;
+    context.run.findStressTests = [] { return std::vector<int>{4242}; };
+    context.run.endStressTest = [&](int pid) { ended.push_back(pid); };
+    context.run.askQuestion = [&](const std::string& text) {
+        questions.push_back(text);
+        return questions.size() == 1;  // yes the first time, no the second
+    };
+    context.screenTestPhase = [&](std::int64_t phase) { phases.push_back(phase); };
+    TFramePerformance page(std::move(context));
+    emit page.findChild<TKXSwitchButton*>("TabPerformanceTool")->clicked();
+    EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::Tools);
+
+    page.findChild<QPushButton*>("btnColorTest")->click();
+    EXPECT_EQ(questions.back(), "检测到正在进行温度压力测试。温度压力测试会影响显示器质量测试，是否结束温度压力测试？");
+    EXPECT_EQ(ended, std::vector<int>{4242});
+    auto* quality = page.findChild<TFormLCDColorTest*>();
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(phases, std::vector<std::int64_t>{2});
+    quality->close();
+    QApplication::processEvents();
+    EXPECT_EQ(phases, (std::vector<std::int64_t>{2, 1}));
+
+    // Answered no: the stress test runs on and the test opens all the same.
+    page.findChild<QPushButton*>("btnLCDTest")->click();
+    EXPECT_EQ(questions.back(), "检测到正在进行温度压力测试。温度压力测试会影响显示器坏点测试，是否结束温度压力测试？");
+    EXPECT_EQ(ended.size(), 1u);
+    auto* pixels = page.findChild<TFormTest*>();
+    ASSERT_NE(pixels, nullptr);
+    pixels->close();
+    QApplication::processEvents();
+    EXPECT_EQ(phases, (std::vector<std::int64_t>{2, 1, 2, 1}));
 }
 
 TEST_F(TFramePerformanceGui, CancelWaitsForTheLibraryThenOffersARetry) {

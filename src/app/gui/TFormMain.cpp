@@ -31,6 +31,7 @@
 #include "base/Log.h"
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
+#include "core/GlobalDataLayout.h"
 #include "hardware/gui/TFrameHardware.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TFrmTray.h"
@@ -495,6 +496,14 @@ TFramePerformance* TFormMain::MakePerformancePage() {
     run.allowTemperatureAlarm = [this](bool allowed) { m_session.SetTemperatureAlarmAllowed(allowed); };
     context.lockNavigation = [this](bool locked) { m_pages->SetEnabled(!locked); };
     context.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
+    context.screenTestPhase = [this](std::int64_t phase) {
+        TGlobalData* block = m_session.SharedBlock();
+        const std::int32_t band = block ? block->View().Int(GlobalDataLayout::kBandWindow) : 0;
+        if (band > 0) {
+            m_session.Directory().PostMessage(static_cast<platform::WindowHandle>(band), kBlockCommandMessage,
+                                              kMonitorCloseCommand, phase);
+        }
+    };
     m_performancePage = new TFramePerformance(std::move(context));
     return m_performancePage;
 }

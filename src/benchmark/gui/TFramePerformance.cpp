@@ -5,11 +5,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include "benchmark/StressTestProcesses.h"
+#include "platform/Process.h"
 #include "platform/ProcessList.h"
+#include "tools/gui/TFormLCDColorTest.h"
+#include "tools/gui/TFormTest.h"
 #include "ui/QtText.h"
 #include "ui/TKXBaseControl.h"
 #include "ui/TKXSwitchButton.h"
@@ -129,15 +133,16 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
     benchmark->setObjectName("pnlPerformance");
     BuildBenchmarkPanel(benchmark);
     m_panels->addWidget(benchmark);
-    // The phone benchmark, the screen tests and the disk check have their own pages to come.
+    // The phone benchmark and the disk check have their own pages to come.
     for (const char* name : {"pnlPhone", "pnlTools", "pnlDiskCheck"}) {
         auto* panel = new QWidget(m_panels);
         panel->setObjectName(name);
         m_panels->addWidget(panel);
+        if (std::string_view(name) == "pnlTools") BuildToolsPanel(panel);
     }
-    for (std::size_t i = 1; i < m_tabs.size(); ++i) {
-        m_tabs[i]->SetState(TKXSwitchButton::Disabled);
-        m_tabs[i]->SetFontColor(QColor(kGreyText));
+    for (const Tab tab : {Tab::Phone, Tab::DiskCheck}) {
+        m_tabs[static_cast<std::size_t>(tab)]->SetState(TKXSwitchButton::Disabled);
+        m_tabs[static_cast<std::size_t>(tab)]->SetFontColor(QColor(kGreyText));
     }
 
     m_run = std::make_unique<BenchmarkRun>(std::move(run), std::move(hooks));
@@ -245,6 +250,58 @@ void TFramePerformance::BuildBenchmarkPanel(QWidget* panel) {
         row.description->setStyleSheet("color:#4A5A6E");
         row.description->setGeometry(246, top + 8, 520, 24);
     }
+}
+
+void TFramePerformance::BuildToolsPanel(QWidget* panel) {
+    struct Tool {
+        const char* name;
+        const char* caption;
+        const char* description;
+        bool colour;
+    };
+    constexpr Tool kTools[] = {
+        {"btnColorTest", "屏幕质量测试", "用四种颜色由深到浅的文字测试显示器的表现，给显示器评出等级。", true},
+        {"btnLCDTest", "液晶坏点测试", "用纯色依次填满屏幕，检查液晶屏上有没有坏点和亮点。", false},
+    };
+    int top = 40;
+    for (const Tool& tool : kTools) {
+        auto* button = new QPushButton(QString::fromUtf8(tool.caption), panel);
+        button->setObjectName(tool.name);
+        button->setGeometry(60, top, 140, 32);
+        auto* description = new QLabel(QString::fromUtf8(tool.description), panel);
+        description->setStyleSheet("color:#4A5A6E");
+        description->setGeometry(220, top + 4, 520, 24);
+        connect(button, &QPushButton::clicked, this, [this, colour = tool.colour] { RunScreenTest(colour); });
+        top += 56;
+    }
+}
+
+void TFramePerformance::RunScreenTest(bool colour) {
+    const BenchmarkRun::Context& run = m_context.run;
+    const std::vector<int> stress = run.findStressTests
+                                        ? run.findStressTests()
+                                        : FindOwnStressTests(m_context.programFolder, platform::CurrentUserId());
+    if (!stress.empty() && run.askQuestion &&
+        run.askQuestion(colour
+                            ? "检测到正在进行温度压力测试。温度压力测试会影响显示器质量测试，是否结束温度压力测试？"
+                            : "检测到正在进行温度压力测试。温度压力测试会影响显示器坏点测试，是否结束温度压力测试？")) {
+        for (const int pid : stress) {
+            if (run.endStressTest) {
+                run.endStressTest(pid);
+            } else {
+                platform::TerminateProcess(pid);
+            }
+        }
+    }
+    if (m_context.screenTestPhase) m_context.screenTestPhase(2);
+    QWidget* form = colour ? static_cast<QWidget*>(new TFormLCDColorTest(this)) : new TFormTest(this);
+    form->setWindowModality(Qt::ApplicationModal);
+    connect(form, &QObject::destroyed, this, [this] {
+        if (m_context.screenTestPhase) m_context.screenTestPhase(1);
+    });
+    form->showFullScreen();
+    form->activateWindow();
+    form->setFocus();
 }
 
 void TFramePerformance::SelectTab(Tab tab) {

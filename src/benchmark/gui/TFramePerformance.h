@@ -54,6 +54,8 @@ public:
         std::function<void()> captureMainWindow;
         /// A click on the medal: opens the phone-versus-computer comparison.
         std::function<void()> openComparison;
+        /// Tells the taskbar display a full-screen screen test starts (2) or ended (1).
+        std::function<void(std::int64_t phase)> screenTestPhase;
     };
 
     explicit TFramePerformance(Context context, QWidget* parent = nullptr);
@@ -75,6 +77,9 @@ public:
 
 private:
     void BuildBenchmarkPanel(QWidget* panel);
+    void BuildToolsPanel(QWidget* panel);
+    /// "屏幕质量测试" (colour) or "液晶坏点测试": a stress test still running may be ended first.
+    void RunScreenTest(bool colour);
     void SelectTab(Tab tab);
     void Refresh();
     void Describe(ScoreKind kind, const std::string& text);

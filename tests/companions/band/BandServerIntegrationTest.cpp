@@ -77,6 +77,11 @@ TEST_F(BandServerTest, WithATrayItTakesTheBandsPlaceAndActsThroughTheBlock) {
     View().SetText(L::kBalloonTitle, "电池电量不足");
     View().SetText(L::kBalloonText, "请插上交流电源。");
     ASSERT_TRUE(m_directory.PostMessage(band, kBlockCommandMessage, kBandShowBalloonCommand, 0));
+    // Around a full-screen screen test the icon steps aside (2) and comes back (1).
+    ASSERT_TRUE(m_directory.PostMessage(band, kBlockCommandMessage, kMonitorCloseCommand, 2));
+    EXPECT_TRUE(PumpUntil([&] { return Byte(L::kBandShown) == 0; })) << "the icon stayed for the test";
+    ASSERT_TRUE(m_directory.PostMessage(band, kBlockCommandMessage, kMonitorCloseCommand, 1));
+    EXPECT_TRUE(PumpUntil([&] { return Byte(L::kBandShown) == 1; })) << "the icon did not come back";
 
     ASSERT_TRUE(child->Signal(SIGTERM));
     const auto status = child->Wait(kPatience);
