@@ -89,6 +89,16 @@ ProgramSession::ProgramSession(Setup setup)
         controller.WaitFor();
     });
 
+    // Disk health requests are sent on this thread: the controller may be replaced by a rescan.
+    TSmartInfoHelper::Context smart;
+    smart.loop = &loop;
+    smart.slot = &m_stores.SmartReply();
+    smart.clock = m_setup.clock;
+    smart.send = [this](std::int32_t driveNumber) {
+        if (m_controller) m_controller->RequestDiskHealth(driveNumber);
+    };
+    m_smartHelper.Reset(std::make_unique<TSmartInfoHelper>(std::move(smart)));
+
     ApplySensorOptions();
     m_sensorThread->Start();
 }

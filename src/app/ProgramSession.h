@@ -28,6 +28,8 @@
 #include "core/Clock.h"
 #include "core/GlobalState.h"
 #include "core/NotificationPlanner.h"
+#include "hardware/SmartAcknowledgements.h"
+#include "hardware/TSmartInfoHelper.h"
 #include "history/SensorWatch.h"
 #include "monitor/TGlobalData.h"
 #include "monitor/TSensorThread.h"
@@ -109,6 +111,8 @@ public:
         std::filesystem::path historyFile;
         /// Milliseconds since the Unix epoch, the history's time; empty: the system clock.
         std::function<std::int64_t()> wallClockMs;
+        /// Where acknowledged disk health warnings are kept; empty: for this run only.
+        std::filesystem::path smartAcknowledgementFile;
         /// Shutdown steps as they run (besides Steps()); tests watch a session that is gone.
         std::function<void(std::string_view step)> onShutdownStep;
     };
@@ -195,6 +199,9 @@ public:
     /// Null after the shutdown.
     PowerSaveLink* PowerSaving() const { return m_powerSave.get(); }
     TCoreControlThread* Controller() const { return m_controller.get(); }
+    /// The disk health worker; null once the shutdown has stopped it.
+    TSmartInfoHelper* SmartHelper() const { return m_smartHelper.get(); }
+    SmartAcknowledgements& SmartAcknowledged() { return m_smartAcknowledged; }
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
     /// The monitoring history; null when none is kept or its file could not be used.
     const HistoryStore* History() const { return m_history.get(); }
@@ -259,6 +266,9 @@ private:
     // A running benchmark stops (handing power saving back) before the engine goes: the window's.
     ShutdownStage<void> m_benchmark{"benchmark", m_shutdown};
     ShutdownStage<TCoreControlThread> m_controller{"service link", m_shutdown};
+    // Stops before the link it asks through.
+    ShutdownStage<TSmartInfoHelper> m_smartHelper{"disk health", m_shutdown};
+    SmartAcknowledgements m_smartAcknowledged{m_setup.smartAcknowledgementFile};
 };
 
 }  // namespace tessel

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     // The monitoring history is the user's own, beside their other program data.
     if (const auto data = tessel::platform::SpecialFolderPath(tessel::platform::SpecialFolder::Data); !data.empty()) {
         setup.historyFile = data / "tessel" / "History.db";
+        setup.smartAcknowledgementFile = data / "tessel" / tessel::SmartAcknowledgements::kFileName;
     }
     tessel::ProgramSession session(std::move(setup));
     tessel::TFormMain form(session, tessel::PageFromArgument(arguments.pageArgument));

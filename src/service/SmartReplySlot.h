@@ -2,6 +2,7 @@
 // The hand-over of a disk health (SMART) reply from the record dispatcher on the main thread to the
 // worker that asked the service for it and waits meanwhile. One request is pending at a time; a
 // reply that arrives while nobody waits, or a second reply to the same request, is dropped.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <span>
 #include <stop_token>
 
+#include "core/Clock.h"
 #include "service/HardwareRecords.h"
 
 namespace tessel {
@@ -32,6 +34,12 @@ public:
         /// Waits until the reply is in the buffer (true) or `stop` is requested (false).
         bool Wait(std::stop_token stop);
 
+        enum class Outcome { Replied, TimedOut, Stopped };
+        /// Waits on `clock` until the reply is in the buffer, `limit` has passed or `stop` is
+        /// requested, whichever comes first. A reply that comes at the same moment as the limit
+        /// counts as a reply.
+        Outcome WaitFor(Clock& clock, std::chrono::milliseconds limit, std::stop_token stop);
+
     private:
         SmartReplySlot& m_slot;
     };
@@ -53,6 +61,7 @@ private:
     std::condition_variable_any m_filled;
     TSmartReply* m_buffer = nullptr;  // set while a request is pending
     bool m_delivered = false;
+    std::stop_source* m_wake = nullptr;  // set while a waiter waits on a clock
 };
 
 }  // namespace tessel

@@ -56,7 +56,7 @@ TEST(HardwareReportIntegration, ReportsTheRunningServicesDetectionAndLeavesItRun
     service.child->Wait();
 }
 
-TEST(HardwareReportIntegration, TheDesktopReplayMachineGetsAPowerTotal) {
+TEST(HardwareReportIntegration, TheDesktopReplayMachineGetsAPowerTotalAndDiskVerdicts) {
     test::ScopedRuntimeRoot root;
     auto service =
         platform::Spawn({(kProgramFolder / kServiceExecutableName).string(), "--replay",
@@ -73,6 +73,19 @@ TEST(HardwareReportIntegration, TheDesktopReplayMachineGetsAPowerTotal) {
     ASSERT_NE(total, std::string::npos) << power;
     const std::string totalLine = power.substr(total, power.find('\n', total) - total);
     EXPECT_TRUE(totalLine.ends_with("瓦")) << totalLine;
+
+    // Each disk's overall health, from the SMART tables the service replays.
+    const auto health = output.output.find("--------[ 硬盘健康状况 ]");
+    ASSERT_NE(health, std::string::npos) << output.output;
+    const auto lineOf = [&](const std::string& model) {
+        const auto start = output.output.find(model, health);
+        return start == std::string::npos ? std::string()
+                                          : output.output.substr(start, output.output.find('\n', start) - start);
+    };
+    EXPECT_NE(lineOf("WD_BLACK SN850X").find("良好"), std::string::npos) << output.output.substr(health);
+    const std::string seagate = lineOf("ST2000DM008");
+    EXPECT_NE(seagate.find("警告"), std::string::npos) << seagate;
+    EXPECT_NE(seagate.find("16"), std::string::npos) << seagate;
     service.child->Signal(SIGKILL);
     service.child->Wait();
 }

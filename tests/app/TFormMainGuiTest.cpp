@@ -76,8 +76,9 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
         m_state->SetMinimizedToTray(true);
         EXPECT_EQ(block->View()[L::kMinimizedToTray], 1);
         form.close();
-        EXPECT_EQ(form.ShutdownSteps(), (std::vector<std::string>{"service link", "benchmark", "power saving",
-                                                                  "sensor thread", "pop-ups", "shared block"}));
+        EXPECT_EQ(form.ShutdownSteps(),
+                  (std::vector<std::string>{"disk health", "service link", "benchmark", "power saving", "sensor thread",
+                                            "pop-ups", "shared block"}));
     }
     EXPECT_EQ(Int(*block, L::kMainWindow), 0);
     EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);

@@ -178,6 +178,10 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
         m_session.State().modalDialog = open;
     };
     page.captureMainWindow = [this] { CaptureMainWindow(*this, m_session.State()); };
+    page.smartHelper = [this] { return m_session.SmartHelper(); };
+    page.smartAcknowledgements = &m_session.SmartAcknowledged();
+    page.forumSite = std::string(kForumUrl);
+    if (page.forumSite.ends_with('/')) page.forumSite.pop_back();
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(
         QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);

@@ -124,7 +124,10 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     m_copy->setObjectName("btnCopy");
     m_capture = new QPushButton(QString::fromUtf8("保存截屏"), this);
     m_capture->setObjectName("btnCapture");
-    for (QPushButton* button : {m_report, m_copy, m_capture}) actions->addWidget(button);
+    m_diskHealth = new QPushButton(QString::fromUtf8("查看健康状况"), this);
+    m_diskHealth->setObjectName("btnDiskHealth");
+    m_diskHealth->hide();
+    for (QPushButton* button : {m_report, m_copy, m_capture, m_diskHealth}) actions->addWidget(button);
     actions->addStretch();
     const char* tools[] = {"无线共享", "手机评测", "磁盘检测", "手机VS电脑"};
     for (std::size_t i = 0; i < m_tools.size(); ++i) {
@@ -138,6 +141,7 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     centre->addLayout(actions);
     connect(m_report, &QPushButton::clicked, this, &TFrameHardware::OpenReportDialog);
     connect(m_copy, &QPushButton::clicked, this, &TFrameHardware::CopyCategory);
+    connect(m_diskHealth, &QPushButton::clicked, this, &TFrameHardware::OpenDiskHealth);
     connect(m_capture, &QPushButton::clicked, this, [this] {
         if (m_context.captureMainWindow) m_context.captureMainWindow();
     });
@@ -225,6 +229,7 @@ void TFrameHardware::ShowPlaceholders() {
     m_categories->setEnabled(false);
     m_rows->show();
     m_powerPanel->hide();
+    m_diskHealth->hide();
     m_heading->setText(QString::fromUtf8("电脑概览"));
     m_headingTemperature->clear();
     CategoryView placeholders;
@@ -283,6 +288,7 @@ void TFrameHardware::ShowCurrentCategory() {
         m_headingTemperature->clear();
     }
     const bool power = m_current == Category::PowerEstimate;
+    m_diskHealth->setVisible(m_current == Category::Disks && m_context.smartHelper);
     m_rows->setVisible(!power);
     m_powerPanel->setVisible(power);
     // The copy takes a category's rows; the power estimate has lists instead.
@@ -319,6 +325,23 @@ void TFrameHardware::CopyCategory() {
     m_rows->selectAll();
     m_copy->setText(QString::fromUtf8("已复制到剪贴板"));
     m_copy->setEnabled(false);
+}
+
+TDiskSmartForm* TFrameHardware::OpenDiskHealth() {
+    TDiskSmartForm::Context context;
+    context.stores = m_context.stores;
+    context.loop = m_context.loop;
+    context.helper = m_context.smartHelper;
+    context.acknowledgements = m_context.smartAcknowledgements;
+    context.openUrl = m_context.openUrl;
+    context.forumSite = m_context.forumSite;
+    auto* form = new TDiskSmartForm(std::move(context), this);
+    if (m_context.modal) {
+        m_context.modal(true);
+        connect(form, &QDialog::finished, this, [this] { m_context.modal(false); });
+    }
+    form->open();
+    return form;
 }
 
 void TFrameHardware::OpenReportDialog() {

@@ -13,6 +13,7 @@
 #include "hardware/HardwarePageModel.h"
 #include "hardware/TPowerEstimate.h"
 #include "hardware/VendorLibraries.h"
+#include "hardware/gui/TDiskSmartForm.h"
 #include "hardware/gui/TFrmConfirmReport.h"
 #include "platform/MessageLoop.h"
 
@@ -56,6 +57,11 @@ public:
         std::function<void(bool open)> modal;
         /// "保存截屏": the main window's capture.
         std::function<void()> captureMainWindow;
+        /// The disk health window's worker (null once stopped), where it keeps acknowledged
+        /// warnings, and the forum site its guide link points into.
+        std::function<TSmartInfoHelper*()> smartHelper;
+        SmartAcknowledgements* smartAcknowledgements = nullptr;
+        std::string forumSite;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
@@ -81,6 +87,8 @@ public:
     bool WritePurchaseList(const std::filesystem::path& file) const;
     /// "复制信息": the shown category onto the clipboard.
     void CopyCategory();
+    /// "查看健康状况" of the disk category: the disk health window, modal.
+    TDiskSmartForm* OpenDiskHealth();
 
 signals:
     void RescanRequested();
@@ -117,6 +125,7 @@ private:
     QPushButton* m_report = nullptr;
     QPushButton* m_copy = nullptr;
     QPushButton* m_capture = nullptr;
+    QPushButton* m_diskHealth = nullptr;
     std::array<QPushButton*, 4> m_tools{};
     struct LogoWidgets {
         QLabel* picture = nullptr;
