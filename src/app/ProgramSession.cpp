@@ -184,7 +184,8 @@ std::int64_t ProgramSession::WndProc(platform::WindowMessage& message) {
 }
 
 void ProgramSession::OnSensorSnapshot(const SensorSnapshot& snapshot, SensorUpdate update) {
-    if (m_block) m_block->PublishSnapshot(snapshot, update);
+    // After a sample the battery and tray texts follow, and the monitor is told once they are in.
+    if (m_block) m_block->PublishSnapshot(snapshot, update, update != SensorUpdate::Sample);
     SensorReport report;
     report.snapshot = m_stores.Snapshot();
     report.update = update;

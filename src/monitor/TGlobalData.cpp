@@ -171,7 +171,7 @@ void TGlobalData::SetThresholds(const std::array<std::int32_t, L::kThresholdCoun
     for (std::size_t i = 0; i < thresholds.size(); ++i) m_view.SetInt(L::kThresholds + 4 * i, thresholds[i]);
 }
 
-void TGlobalData::PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate update) {
+void TGlobalData::PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate update, bool notify) {
     if (!Usable()) return;
     if (update == SensorUpdate::Sample) {
         for (const SensorDescriptor& sensor : SensorDescriptors()) {
@@ -180,7 +180,7 @@ void TGlobalData::PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate u
     }
     m_view.SetInt(L::kMemoryLoad, snapshot.memoryLoad);
     m_view.SetInt(L::kCpuUsage, snapshot.cpuUsage);
-    NotifyMonitor();
+    if (notify) NotifyMonitor();
 }
 
 void TGlobalData::SetBatteryLevel(std::int32_t percent) {

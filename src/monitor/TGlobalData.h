@@ -109,8 +109,8 @@ public:
     void SetThresholds(const std::array<std::int32_t, GlobalDataLayout::kThresholdCount>& thresholds);
     /// A new sensor snapshot: after a sample every sensor of the block (raw, board and battery
     /// each in its own field) and the loads, after a load update the loads alone; then the floating
-    /// monitor is asked to redraw.
-    void PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate update);
+    /// monitor is asked to redraw (unless `notify` is false: the caller writes more and asks then).
+    void PublishSnapshot(const SensorSnapshot& snapshot, SensorUpdate update, bool notify = true);
     void SetBatteryLevel(std::int32_t percent);
     /// The tray tooltip without its first character, cut to 255 bytes.
     void SetTrayText(std::string_view utf8);

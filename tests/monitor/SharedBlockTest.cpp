@@ -135,6 +135,9 @@ TEST_F(SharedBlockTest, CompanionWindowsAreToldOnlyWhenTheyAreSet) {
     block.NotifyBandSensorChanged();
     block.ShowBalloonOnBand(3, "标题", "内容");
     ASSERT_EQ(m_posted.size(), 3u);
+    // A writer with more to write asks for the redraw itself.
+    block.PublishSnapshot(LoadsOf(10, 20), SensorUpdate::Load, false);
+    EXPECT_EQ(m_posted.size(), 3u);
     EXPECT_EQ(m_posted[0].window, monitor);
     EXPECT_EQ(m_posted[0].message, kMonitorRefreshMessage);
     EXPECT_EQ(m_posted[1].window, band);
