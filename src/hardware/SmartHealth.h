@@ -8,37 +8,34 @@
 // when a value grows past them.
 //
 // ATA disks (the service sends the disk's own attribute table):
+// - A current value at or below a non-zero threshold (not id 190) → 损坏. An attribute whose
+//   normalised value has reached its threshold fails now (smartctl prints FAILING_NOW); 190 is
+//   left out as in the grid, its threshold is often a temperature limit.
+// - A worst value at or below a non-zero threshold (not 190) → 警告: it failed at some time and
+//   recovered (smartctl's "In_the_past").
+// - 05 reallocated sectors, raw > 0 → 警告: CrystalDiskInfo's "Caution" rule; Backblaze's drive
+//   statistics name 5 among the attributes whose non-zero raw value goes with failing drives.
+// - C5 (197) current pending sectors and C6 (198) offline uncorrectable sectors, raw > 0 → 警告:
+//   CrystalDiskInfo's "Caution"; Backblaze's list.
+// - BB (187) reported uncorrectable errors, raw > 0 → 警告: Backblaze's list.
+// - C4 (196) reallocation events, raw > 0 → 警告: the event count behind 05; smartmontools' drive
+//   database marks it as a reallocation indicator.
+// - Any counter above that grew since it was acknowledged → 警告 (our own rule).
 //
-// | Rule                                                      | Verdict | Where it comes from |
-// |-----------------------------------------------------------|---------|---------------------|
-// | current value at or below a non-zero threshold (not 190)  | 损坏    | the ATA SMART threshold semantics: an
-// attribute whose normalised value has reached its threshold "fails now" (smartctl prints FAILING_NOW); 190 is left out
-// as in the grid, its threshold is often a temperature limit | | worst value at or below a non-zero threshold (not 190)
-// | 警告    | the same attribute failed at some time and recovered (smartctl: "In_the_past") | | 05 reallocated
-// sectors, raw > 0                           | 警告    | CrystalDiskInfo's "Caution" rule; Backblaze's drive statistics
-// name 5 among the five attributes whose non-zero raw value goes with failing drives | | C5 (197) current pending
-// sectors, raw > 0                 | 警告    | CrystalDiskInfo "Caution"; Backblaze's list | | C6 (198) offline
-// uncorrectable sectors, raw > 0           | 警告    | CrystalDiskInfo "Caution"; Backblaze's list | | BB (187)
-// reported uncorrectable errors, raw > 0           | 警告    | Backblaze's list | | C4 (196) reallocation events, raw >
-// 0                     | 警告    | the event count behind 05; smartmontools' drive database marks it as a reallocation
-// indicator | | any counter above grown since it was acknowledged         | 警告    | our own: an acknowledged value
-// warns again only when it grows |
-//
-// NVMe disks. The service maps the NVMe SMART / health log (NVMe Base Specification, log page
-// 02h) onto attribute rows with ids of its own: 01 critical warning (raw = the warning byte),
-// 03 available spare (current = spare %, threshold = the disk's spare threshold), 05 media and
-// data integrity errors (raw), 06 percentage used (raw). Those ids mean other things on ATA disks,
-// so the disk's interface from the disk record decides how a table is read.
-//
-// | Rule                                                      | Verdict | Where it comes from |
-// |-----------------------------------------------------------|---------|---------------------|
-// | critical warning bit 0 (spare below threshold), bit 2 (reliability degraded) or bit 3 (read-only) | 损坏 | NVMe
-// Base Specification, SMART / health log, byte 0 | | critical warning bit 1 (temperature) or bit 4 (volatile backup
-// failed) | 警告 | the same byte; these do not say the media is failing | | available spare below its threshold | 损坏
-// | the same log, bytes 3 and 4 (this also sets bit 0) | | percentage used at 100 or more                            |
-// 警告    | the same log, byte 5: 100 means the maker's rated endurance is used up, "which may not indicate a failure"
-// | | media and data integrity errors, raw > 0 (acknowledgeable) | 警告   | the same log, bytes 160-175; smartctl shows
-// them as the disk's error count |
+// NVMe disks. The service maps the NVMe SMART / health log page (02h) onto attribute rows with ids
+// of its own: 01 critical warning (raw = the warning byte), 03 available spare (current = spare %,
+// threshold = the disk's spare threshold), 05 media and data integrity errors (raw), 06 percentage
+// used (raw). Those ids mean other things on ATA disks, so the disk's interface from the disk
+// record decides how a table is read. The rules follow the NVMe standard's health log:
+// - Critical warning bit 0 (spare below threshold), bit 2 (reliability degraded) or bit 3
+//   (read-only) → 损坏 (byte 0 of the log).
+// - Critical warning bit 1 (temperature) or bit 4 (volatile backup failed) → 警告: the same byte;
+//   these do not say the media is failing.
+// - Available spare below its threshold → 损坏 (bytes 3 and 4; this also sets bit 0).
+// - Percentage used at 100 or more → 警告 (byte 5): the maker's rated endurance is used up, which
+//   by itself does not mean the disk fails.
+// - Media and data integrity errors, raw > 0 → 警告, acknowledgeable (bytes 160–175; smartctl
+//   shows them as the disk's error count).
 //
 // A disk with no table at all (the service could not read it, or it did not answer) has no
 // verdict: the window says so rather than calling it good.
