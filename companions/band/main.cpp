@@ -12,7 +12,6 @@
 #include <iostream>
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QSystemTrayIcon>
 
 #include "CompanionBlock.h"
@@ -22,6 +21,7 @@
 #include "platform/WindowDirectory.h"
 #include "ui/Fonts.h"
 #include "ui/QtMessagePump.h"
+#include "ui/QuitOnTermination.h"
 
 namespace {
 
@@ -50,12 +50,11 @@ int main(int argc, char** argv) {
         std::cerr << "Kestrix7: cannot publish the band window (runtime folder unusable)\n";
         return 1;
     }
-    platform::OnTerminationRequest([&application] {
-        QMetaObject::invokeMethod(
-            &application, [] { QApplication::quit(); }, Qt::QueuedConnection);
-    });
-    const int result = QApplication::exec();
-    platform::OnTerminationRequest({});
+    // SIGTERM and SIGINT end the loop; the window is then withdrawn as at a close.
+    const int result = [] {
+        const QuitOnTermination quit;
+        return QApplication::exec();
+    }();
     server.Stop();
     return result;
 }

@@ -10,7 +10,6 @@
 #include <iostream>
 
 #include <QApplication>
-#include <QMetaObject>
 
 #include "CompanionBlock.h"
 #include "TFloatingMonitor.h"
@@ -19,6 +18,7 @@
 #include "platform/WindowDirectory.h"
 #include "ui/Fonts.h"
 #include "ui/QtMessagePump.h"
+#include "ui/QuitOnTermination.h"
 
 int main(int argc, char** argv) {
     using namespace tessel;
@@ -37,13 +37,11 @@ int main(int argc, char** argv) {
         std::cerr << "KestrixMon.exe: cannot publish the monitor window (runtime folder unusable)\n";
         return 1;
     }
-    // SIGTERM and SIGINT end the loop; the monitor then withdraws its window like a close.
-    platform::OnTerminationRequest([&application] {
-        QMetaObject::invokeMethod(
-            &application, [] { QApplication::quit(); }, Qt::QueuedConnection);
-    });
-    const int result = QApplication::exec();
-    platform::OnTerminationRequest({});
+    // SIGTERM and SIGINT end the loop; the window is then withdrawn as at a close.
+    const int result = [] {
+        const QuitOnTermination quit;
+        return QApplication::exec();
+    }();
     monitor.Stop();
     return result;
 }

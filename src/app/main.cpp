@@ -30,6 +30,7 @@
 #include "platform/WindowDirectory.h"
 #include "ui/Fonts.h"
 #include "ui/QtMessagePump.h"
+#include "ui/QuitOnTermination.h"
 
 namespace {
 
@@ -132,17 +133,9 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&form, &sessionEnding] {
         if (sessionEnding) form.EndSession();
     });
-    tessel::platform::OnTerminationRequest([&application, &state, &sessionEnding] {
-        QMetaObject::invokeMethod(
-            &application,
-            [&state, &sessionEnding] {
-                state.closeToTray = false;
-                sessionEnding = true;
-                QApplication::quit();
-            },
-            Qt::QueuedConnection);
+    const tessel::QuitOnTermination quit([&state, &sessionEnding] {
+        state.closeToTray = false;
+        sessionEnding = true;
     });
-    const int result = QApplication::exec();
-    tessel::platform::OnTerminationRequest({});
-    return result;
+    return QApplication::exec();
 }
