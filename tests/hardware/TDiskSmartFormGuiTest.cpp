@@ -15,6 +15,7 @@
 
 #include "engine/ReplayScript.h"
 #include "hardware/gui/TFrameHardware.h"
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 #include "ui/WindowsColour.h"
 
@@ -23,16 +24,8 @@ namespace {
 
 // The desktop replay script stands in for the service: its records fill the stores, and each
 // disk health request is answered with the script's table of that drive.
-class TDiskSmartFormGui : public ::testing::Test {
+class TDiskSmartFormGui : public test::QtApplicationSuite {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "gui-test";
-        static char* argv[] = {name, nullptr};
-        s_application = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_application.reset(); }
-
     void SetUp() override {
         std::ifstream file(std::string(TESSEL_SOURCE_DIR) + "/resources/replay/desktop.json");
         std::ostringstream text;
@@ -79,7 +72,6 @@ protected:
         return texts;
     }
 
-    static inline std::unique_ptr<QApplication> s_application;
     test::TempDir m_dir;
     service::ReplayScript m_script;
     platform::MessageLoop m_loop;

@@ -17,21 +17,14 @@
 #include "base/TextCodec.h"
 #include "engine/ReplayScript.h"
 #include "hardware/gui/TFrmConfirmReport.h"
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 
 namespace tessel {
 namespace {
 
-class TFrameHardwareGui : public ::testing::Test {
+class TFrameHardwareGui : public test::QtApplicationSuite {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "gui-test";
-        static char* argv[] = {name, nullptr};
-        s_application = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_application.reset(); }
-
     void Fill(const std::string& script) {
         std::ifstream file(std::string(TESSEL_SOURCE_DIR) + "/resources/replay/" + script);
         std::ostringstream text;
@@ -54,7 +47,6 @@ protected:
         return texts;
     }
 
-    static inline std::unique_ptr<QApplication> s_application;
     platform::MessageLoop m_loop;
     HardwareStores m_stores{m_loop};
     std::vector<std::string> m_searches;
