@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -20,27 +19,18 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "base/TextCodec.h"
 #include "hardware/PurchaseList.h"
 #include "ui/QtText.h"
+#include "ui/SaveDocument.h"
 #include "ui/WindowsColour.h"
 
 namespace tessel {
 namespace {
-
-// The whole file or nothing: a document is written beside its place and renamed over it.
-bool SaveBytes(const std::filesystem::path& file, const std::string& bytes) {
-    QSaveFile out(QString::fromStdString(file.string()));
-    return out.open(QIODevice::WriteOnly) &&
-           out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-           out.commit();
-}
 
 // The value column's colour.
 constexpr std::uint32_t kValueColour = 6178622;
@@ -305,20 +295,22 @@ void TFrameHardware::ShowCurrentCategory() {
     // The system's network facts change with the link: they are read when the page shows them.
     LocalHardwareFacts local;
     if (m_current == Category::Network) {
-        local = m_context.localFacts ? m_context.localFacts()
-                                     : LocalHardwareFacts{platform::ReadMachineNetworkInterfaces()};
+        local = LocalFacts();
     }
     const CategoryView view = RenderCategory(m_current, stores, RenderMode::Page, local);
     ShowRows(view);
     ShowLogos(view);
 }
 
+LocalHardwareFacts TFrameHardware::LocalFacts() const {
+    return m_context.localFacts ? m_context.localFacts() : LocalHardwareFacts{platform::ReadMachineNetworkInterfaces()};
+}
+
 void TFrameHardware::CopyCategory() {
     if (!m_detected) return;
     LocalHardwareFacts local;
     if (m_current == Category::Network) {
-        local = m_context.localFacts ? m_context.localFacts()
-                                     : LocalHardwareFacts{platform::ReadMachineNetworkInterfaces()};
+        local = LocalFacts();
     }
     const std::string text = CopyText(RenderCategory(m_current, *m_context.stores, RenderMode::Page, local));
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(Text(text));
@@ -352,19 +344,18 @@ void TFrameHardware::OpenReportDialog() {
     connect(dialog, &QDialog::finished, this, [this] {
         if (m_context.modal) m_context.modal(false);
     });
-    connect(dialog, &TFrmConfirmReport::Chosen, this, &TFrameHardware::SaveDocument);
+    connect(dialog, &TFrmConfirmReport::Chosen, this, &TFrameHardware::SaveChosenDocument);
     dialog->open();
 }
 
 bool TFrameHardware::WriteDetailReport(const std::filesystem::path& file) const {
     const ReportHeaderFacts header = m_context.reportHeader ? m_context.reportHeader() : ReportHeaderFacts{};
-    const LocalHardwareFacts local =
-        m_context.localFacts ? m_context.localFacts() : LocalHardwareFacts{platform::ReadMachineNetworkInterfaces()};
+    const LocalHardwareFacts local = LocalFacts();
     std::string bytes;
     for (const std::string& line : DetailReportLines(*m_context.stores, header, local)) {
         bytes += Utf8ToCp936(line) + "\r\n";
     }
-    return SaveBytes(file, bytes);
+    return SaveDocument(file, bytes);
 }
 
 bool TFrameHardware::WritePurchaseList(const std::filesystem::path& file) const {
@@ -372,10 +363,10 @@ bool TFrameHardware::WritePurchaseList(const std::filesystem::path& file) const 
     const auto today =
         std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
     const PurchaseFacts facts = PurchaseFactsOf(*m_context.stores, header.programVersion, today);
-    return SaveBytes(file, Utf8ToCp936(FillPurchaseList(PurchaseListTemplate(), facts)));
+    return SaveDocument(file, Utf8ToCp936(FillPurchaseList(PurchaseListTemplate(), facts)));
 }
 
-void TFrameHardware::SaveDocument(ReportChoice choice) {
+void TFrameHardware::SaveChosenDocument(ReportChoice choice) {
     if (choice == ReportChoice::ConfigurationPicture) return;
     const bool detail = choice == ReportChoice::DetailReport;
     const std::string suggested = detail ? "详细报表.txt" : "装机单.htm";
@@ -400,18 +391,12 @@ void TFrameHardware::SaveDocument(ReportChoice choice) {
         m_context.chooseSaveFile(suggested, title, filter, save);
         return;
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    auto* dialog = new QFileDialog(this, Text(title), QDir(folder).filePath(Text(suggested)), Text(filter));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(detail ? "txt" : "htm");
     if (m_context.modal) m_context.modal(true);
+    QFileDialog* dialog =
+        AskWhereToSave(this, QStandardPaths::DesktopLocation, title, suggested, filter, detail ? "txt" : "htm", save);
     connect(dialog, &QDialog::finished, this, [this] {
         if (m_context.modal) m_context.modal(false);
     });
-    connect(dialog, &QFileDialog::fileSelected, this, [save](const QString& file) { save(file.toStdString()); });
-    dialog->open();
 }
 
 void TFrameHardware::Ask(const std::string& question, std::function<void()> yes) {

@@ -100,7 +100,9 @@ private:
     void ShowLogos(const CategoryView& view);
     void RefreshStatus();
     void OnItemClicked(QTreeWidgetItem* item, int column);
-    void SaveDocument(ReportChoice choice);
+    void SaveChosenDocument(ReportChoice choice);
+    // The system's own facts (the network adapters' state), read when a view needs them.
+    LocalHardwareFacts LocalFacts() const;
     // The question (or, without `yes`, the warning) after a document was saved.
     void Ask(const std::string& question, std::function<void()> yes);
     QWidget* CreatePowerPanel();

@@ -2,10 +2,6 @@
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include <QFrame>
 #include <QLabel>
@@ -20,6 +16,7 @@
 #include "monitor/gui/TTemperatureLegend.h"
 #include "monitor/gui/TemperatureChartPainter.h"
 #include "ui/QtText.h"
+#include "ui/SaveDocument.h"
 #include "ui/WindowsColour.h"
 
 namespace tessel {
@@ -352,10 +349,7 @@ void TFrameTemperature::ExportRange() {
     auto save = [page = QPointer<TFrameTemperature>(this)](const std::string& path) {
         if (!page || path.empty()) return;
         const std::string csv = page->RangeCsv();
-        QSaveFile file(QString::fromStdString(path));
-        const bool saved = file.open(QIODevice::WriteOnly) &&
-                           file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) &&
-                           file.commit();
+        const bool saved = SaveDocument(path, csv);
         page->m_forecast->setText(saved ? QString::fromUtf8("温度记录已导出到 ") + QString::fromStdString(path)
                                         : QString::fromUtf8("无法写入文件 ") + QString::fromStdString(path));
     };
@@ -364,16 +358,7 @@ void TFrameTemperature::ExportRange() {
         return;
     }
     // The documents folder where there is one, else the home folder (never the program's own).
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    auto* dialog = new QFileDialog(this, QString::fromUtf8("导出温度记录"),
-                                   QDir(folder).filePath(QString::fromStdString(suggested)),
-                                   QString::fromUtf8("CSV 文件 (*.csv)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix("csv");
-    connect(dialog, &QFileDialog::fileSelected, this, [save](const QString& file) { save(file.toStdString()); });
-    dialog->open();
+    AskWhereToSave(this, QStandardPaths::DocumentsLocation, "导出温度记录", suggested, "CSV 文件 (*.csv)", "csv", save);
 }
 
 void TFrameTemperature::OnWarningSwitch(bool on) const {
