@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "support/QtTestApplication.h"
+#include "ui/DialogParts.h"
 #include "ui/TKXBaseControl.h"
 #include "ui/TKXCheckBox.h"
 #include "ui/TKXComboBox.h"
@@ -413,6 +414,34 @@ TEST_F(SkinControlsGui, ControlsDrawFromTheSkinsOwnPictures) {
     EXPECT_EQ(bar.Picture(TKXTrackBar::MarkRes), mark) << "a name without a picture keeps the slot";
     bar.SetResName(TKXTrackBar::MarkRes, "checkbox_check");
     EXPECT_EQ(bar.Picture(TKXTrackBar::MarkRes), QImage(":/skin/checkbox_check.png"));
+}
+
+TEST_F(SkinControlsGui, ABorderlessWindowIsDraggedByItsHandleOnly) {
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(300, 200);
+    window.move(100, 100);
+    auto* caption = new QWidget(&window);
+    caption->setGeometry(0, 0, 300, 24);
+    auto* body = new QWidget(&window);
+    body->setGeometry(0, 24, 300, 176);
+    DragWindowBy(caption);
+    const QPoint start = window.pos();
+    const auto send = [](QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    const QPoint grip = caption->mapToGlobal(QPoint(50, 10));
+    send(caption, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(caption, QEvent::MouseMove, grip + QPoint(40, 25), Qt::LeftButton);
+    EXPECT_EQ(window.pos(), start + QPoint(40, 25));
+    send(caption, QEvent::MouseButtonRelease, grip + QPoint(40, 25), Qt::NoButton);
+    // Released: moving no longer drags, and the body was never a handle.
+    send(caption, QEvent::MouseMove, grip + QPoint(90, 90), Qt::NoButton);
+    const QPoint inBody = body->mapToGlobal(QPoint(50, 50));
+    send(body, QEvent::MouseButtonPress, inBody, Qt::LeftButton);
+    send(body, QEvent::MouseMove, inBody + QPoint(30, 30), Qt::LeftButton);
+    EXPECT_EQ(window.pos(), start + QPoint(40, 25));
 }
 
 }  // namespace

@@ -3,26 +3,16 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/GlobalState.h"
+#include "ui/DialogParts.h"
 #include "ui/QtText.h"
 #include "ui/TShadowForm.h"
 
 namespace tessel {
-namespace {
-
-QLabel* PlainLabel(std::string_view text, QWidget* parent, const char* name) {
-    auto* label = new QLabel(Text(text), parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-}  // namespace
 
 TFrmConfirmAwayMode::TFrmConfirmAwayMode(std::string_view kind, SettingsContext settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
@@ -117,6 +107,7 @@ TFrmConfirmAwayMode::TFrmConfirmAwayMode(std::string_view kind, SettingsContext 
     window->setContentsMargins(0, 0, 0, 0);
     window->addWidget(panel);
 
+    DragWindowBy(this);
     TShadowForm::Attach(this);
 }
 
@@ -142,21 +133,6 @@ void TFrmConfirmAwayMode::showEvent(QShowEvent* event) {
         const QRect self = TShadowForm::BodyOf(this);
         move(area.center() - (self.center() - frameGeometry().topLeft()));
     }
-}
-
-void TFrmConfirmAwayMode::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_dragOffset = event->globalPosition().toPoint() - pos();
-    QDialog::mousePressEvent(event);
-}
-
-void TFrmConfirmAwayMode::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *m_dragOffset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void TFrmConfirmAwayMode::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragOffset.reset();
-    QDialog::mouseReleaseEvent(event);
 }
 
 }  // namespace tessel

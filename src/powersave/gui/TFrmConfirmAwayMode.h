@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include <QDialog>
-#include <QPoint>
 
 #include "powersave/PowerSavePageModel.h"
 #include "settings/SettingsStore.h"
@@ -35,9 +34,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void NoticeClicked();
@@ -45,7 +41,6 @@ private:
     ConfirmKind m_kind;
     SettingsContext m_settings;
     QCheckBox* m_noMoreNotice = nullptr;
-    std::optional<QPoint> m_dragOffset;
 };
 
 }  // namespace tessel
