@@ -1,5 +1,6 @@
 #include "app/ProgramSession.h"
 
+#include "app/CompanionFiles.h"
 #include "app/ServiceLinkFacilities.h"
 #include "base/Log.h"
 #include "core/FullScreenDetection.h"
@@ -98,6 +99,20 @@ ProgramSession::ProgramSession(Setup setup)
         if (m_controller) m_controller->RequestDiskHealth(driveNumber);
     };
     m_smartHelper.Reset(std::make_unique<TSmartInfoHelper>(std::move(smart)));
+
+    // The hotspot's library is loaded once, where the OS can run a hotspot at all; a library that
+    // fails its check is not loaded.
+    if (m_setup.hostedNetworkSupported) {
+        const std::filesystem::path library = m_setup.programFolder / "WifiAssistDll.dll";
+        const bool trusted =
+            !m_setup.programFolder.empty() &&
+            CompanionFiles(m_setup.programFolder).CheckCompanionFile(library) == CompanionVerdict::Accepted;
+        m_wifi.Reset(trusted ? TWiFiHelper::FromLibrary(
+                                   m_setup.programFolder,
+                                   SettingsStore(m_setup.settings).ReadString(SettingId::WifiSimulationFile))
+                             : std::make_unique<TWiFiHelper>(WifiLibraryCalls{}));
+        TESSEL_TRACE("wifi", "hotspot helper " << (m_wifi->Ready() ? "ready" : "without its library"));
+    }
 
     ApplySensorOptions();
     m_sensorThread->Start();

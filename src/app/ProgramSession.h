@@ -40,6 +40,7 @@
 #include "service/HardwareStores.h"
 #include "service/TCoreControlThread.h"
 #include "settings/SettingsStore.h"
+#include "tools/TWiFiHelper.h"
 
 namespace tessel {
 
@@ -91,6 +92,9 @@ public:
         SettingsContext settings;
         /// The OS profile's major version (smart cooling needs 6).
         int osMajorVersion = 6;
+        /// The OS can run a hotspot (version 6.1 or later, not a server edition): the Wi-Fi
+        /// helper is made only then.
+        bool hostedNetworkSupported = true;
         /// The main window's caption, by which a second instance finds it.
         std::string caption;
         /// The clock of the link controller, the sensor thread and power saving; null: the steady
@@ -202,6 +206,9 @@ public:
     /// The disk health worker; null once the shutdown has stopped it.
     TSmartInfoHelper* SmartHelper() const { return m_smartHelper.get(); }
     SmartAcknowledgements& SmartAcknowledged() { return m_smartAcknowledged; }
+    /// The Wi-Fi hotspot helper (not ready without its library); null where the OS has no
+    /// hotspots, and after the shutdown, which stops a hotspot this program started.
+    TWiFiHelper* WifiHelper() const { return m_wifi.get(); }
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
     /// The monitoring history; null when none is kept or its file could not be used.
     const HistoryStore* History() const { return m_history.get(); }
@@ -269,6 +276,7 @@ private:
     // Stops before the link it asks through.
     ShutdownStage<TSmartInfoHelper> m_smartHelper{"disk health", m_shutdown};
     SmartAcknowledgements m_smartAcknowledged{m_setup.smartAcknowledgementFile};
+    ShutdownStage<TWiFiHelper> m_wifi{"wifi hotspot", m_shutdown};
 };
 
 }  // namespace tessel

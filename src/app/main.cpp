@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
     setup.logFile = files.log / tessel::kLogFileName;
     setup.settings = tessel::ProgramSettingsContext(files, osInfo.majorVersion);
     setup.osMajorVersion = osInfo.majorVersion;
+    setup.hostedNetworkSupported =
+        (osInfo.majorVersion > 6 || (osInfo.majorVersion == 6 && osInfo.minorVersion >= 1)) && !osInfo.server;
     setup.caption = tessel::MainWindowCaption();
     // The monitoring history is the user's own, beside their other program data.
     if (const auto data = tessel::platform::SpecialFolderPath(tessel::platform::SpecialFolder::Data); !data.empty()) {

@@ -80,6 +80,8 @@ enum class SettingId : std::uint8_t {
     // Sensor: the history's alerts and forecast
     AlertMargin,
     TrendForecast,
+    // WiFi
+    WifiSimulationFile,
 };
 
 enum class SettingType : std::uint8_t {
@@ -183,6 +185,9 @@ inline constexpr std::array kSettingIndex = {
     // the time to the threshold is forecast.
     SettingDefinition{SettingId::AlertMargin,            "Sensor",    "AlertMargin",            SettingType::Integer,    "3", SettingRule::AlertMargin},
     SettingDefinition{SettingId::TrendForecast,          "Sensor",    "TrendForecast",          SettingType::Bool,       "1"},
+    // A JSON file describing a simulated machine for the Wi-Fi hotspot (demonstrations and
+    // tests); empty: the real machine through NetworkManager.
+    SettingDefinition{SettingId::WifiSimulationFile,     "WiFi",      "SimulationFile",         SettingType::String,     ""},
 };
 // clang-format on
 

@@ -275,5 +275,43 @@ TEST_F(TFrameHardwareGui, PowerEstimateOfTheReplayMachines) {
     }
 }
 
+TEST_F(TFrameHardwareGui, TheHotspotButtonFollowsTheMachineAndOpensTheWindow) {
+    bool available = false;
+    int asked = 0;
+    std::function<void()> close;
+    std::vector<std::string> pings;
+    std::vector<bool> modal;
+    TFrameHardware::Context context = Context();
+    context.wifiAvailable = [&] {
+        ++asked;
+        return available;
+    };
+    context.openWifi = [&](std::function<void()> closed) { close = std::move(closed); };
+    context.usagePing = [&](const std::string& event) { pings.push_back(event); };
+    context.modal = [&](bool open) { modal.push_back(open); };
+    TFrameHardware page(std::move(context));
+    auto* button = page.findChild<QPushButton*>("btnTool0");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromUtf8("无线共享"));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(asked, 1);
+
+    // Asked again whenever a category is shown.
+    available = true;
+    Fill("laptop.json");
+    page.ShowDetectionResults(
+        std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{1}});
+    EXPECT_GT(asked, 1);
+    ASSERT_TRUE(button->isEnabled());
+
+    button->click();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(modal, std::vector<bool>{true});
+    EXPECT_TRUE(pings.empty()) << "the event is sent once the window has closed";
+    close();
+    EXPECT_EQ(modal, (std::vector<bool>{true, false}));
+    EXPECT_EQ(pings, std::vector<std::string>{"p_wifi"});
+}
+
 }  // namespace
 }  // namespace tessel

@@ -39,6 +39,7 @@
 #include "options/gui/TFrmOption.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
+#include "tools/gui/TWIFIForm.h"
 #include "ui/TKXSwitchButton.h"
 #include "ui/TShadowForm.h"
 
@@ -182,6 +183,13 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
     page.smartAcknowledgements = &m_session.SmartAcknowledged();
     page.forumSite = std::string(kForumUrl);
     if (page.forumSite.ends_with('/')) page.forumSite.pop_back();
+    // A hotspot is offered on portable machines whose adapter can host one.
+    page.wifiAvailable = [this] {
+        TWiFiHelper* wifi = m_session.WifiHelper();
+        return wifi != nullptr && m_session.Stores().SummaryParams().machineForm != 0 && wifi->Refresh() &&
+               wifi->HasHostingAdapter(false);
+    };
+    page.openWifi = [this](std::function<void()> closed) { OpenWifiForm(std::move(closed)); };
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(
         QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
@@ -340,7 +348,10 @@ void TFormMain::ShutDown() {
 }
 
 void TFormMain::TearDownBefore(std::string_view step) {
-    if (step == "benchmark") {
+    if (step == "wifi hotspot") {
+        // An open hotspot window finishes its start or stop and goes before the helper does.
+        delete m_wifiForm.data();
+    } else if (step == "benchmark") {
         // A benchmark still running stops (and hands power saving back) before the engine goes.
         if (m_performancePage != nullptr) {
             m_performancePage->SetCancelMark();
@@ -584,6 +595,21 @@ void TFormMain::OpenOptions(OptionTab tab, std::function<void(bool accepted)> cl
         if (closed) closed(accepted);
     });
     m_options->open();
+}
+
+void TFormMain::OpenWifiForm(std::function<void()> closed) {
+    TWiFiHelper* wifi = m_session.WifiHelper();
+    const std::filesystem::path& folder = m_session.ProgramFolder();
+    if (wifi == nullptr ||
+        CompanionFiles(folder).CheckCompanionFile(folder / "WifiAssistDll.dll") != CompanionVerdict::Accepted) {
+        closed();
+        return;
+    }
+    auto* form = new TWIFIForm({wifi, {}, {}}, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_wifiForm = form;
+    connect(form, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
+    form->open();
 }
 
 void TFormMain::RedrawCategory(Category category) {

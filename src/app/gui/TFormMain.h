@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/MainWindowCommands.h"
@@ -84,6 +85,8 @@ private:
     void CreateMenus();
     void CreateMonitorDisplays();
     TFramePowerSave* MakePowerPage();
+    // "无线共享": the hotspot window over the main window; `closed` runs once it has closed.
+    void OpenWifiForm(std::function<void()> closed);
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
     void ShutDown();
@@ -135,6 +138,8 @@ private:
     std::string m_lastMemoryOptimization;
     std::unique_ptr<TPopupNotifier> m_popups;
     TFramePowerSave* m_powerPage = nullptr;
+    // The hotspot window while it is open: it goes before the helper it works with.
+    QPointer<QDialog> m_wifiForm;
     TFrameTemperature* m_temperaturePage = nullptr;
     TFrmOption* m_options = nullptr;
     TFramePerformance* m_performancePage = nullptr;

@@ -128,6 +128,10 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
         m_tools[i]->setToolTip(QString::fromUtf8("本版本尚未提供此功能"));
         actions->addWidget(m_tools[i]);
     }
+    // "无线共享": the hotspot window, where this machine can host a hotspot.
+    m_tools[0]->setToolTip(QString());
+    connect(m_tools[0], &QPushButton::clicked, this, &TFrameHardware::OpenWifi);
+    UpdateWifiButton();
     centre->addLayout(actions);
     connect(m_report, &QPushButton::clicked, this, &TFrameHardware::OpenReportDialog);
     connect(m_copy, &QPushButton::clicked, this, &TFrameHardware::CopyCategory);
@@ -263,6 +267,7 @@ void TFrameHardware::ShowCurrentCategory() {
     m_dateLine->setText(QString::fromUtf8("最后一次检测电脑硬件配置情况是在：") +
                         Text(DetectionDateText(m_lastDetection, today)));
     m_rescan->show();
+    UpdateWifiButton();
     const auto checks = FeatureChecks(stores);
     for (std::size_t i = 0; i < checks.size(); ++i) {
         m_features[i]->setText(Text(checks[i].text));
@@ -334,6 +339,19 @@ TDiskSmartForm* TFrameHardware::OpenDiskHealth() {
     }
     form->open();
     return form;
+}
+
+void TFrameHardware::UpdateWifiButton() {
+    m_tools[0]->setEnabled(m_context.wifiAvailable && m_context.wifiAvailable());
+}
+
+void TFrameHardware::OpenWifi() {
+    if (!m_context.openWifi) return;
+    if (m_context.modal) m_context.modal(true);
+    m_context.openWifi([this] {
+        if (m_context.modal) m_context.modal(false);
+        if (m_context.usagePing) m_context.usagePing("p_wifi");
+    });
 }
 
 void TFrameHardware::OpenReportDialog() {

@@ -62,6 +62,13 @@ public:
         std::function<TSmartInfoHelper*()> smartHelper;
         SmartAcknowledgements* smartAcknowledgements = nullptr;
         std::string forumSite;
+        /// Whether this machine can share a connection through a hotspot: a portable machine
+        /// with an adapter that can host one. Asked at start and at every category shown.
+        std::function<bool()> wifiAvailable;
+        /// "无线共享": shows the hotspot window; `closed` runs once it has closed.
+        std::function<void(std::function<void()> closed)> openWifi;
+        /// Sends a usage event ("p_wifi").
+        std::function<void(const std::string& event)> usagePing;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
@@ -89,6 +96,10 @@ public:
     void CopyCategory();
     /// "查看健康状况" of the disk category: the disk health window, modal.
     TDiskSmartForm* OpenDiskHealth();
+    /// "无线共享": the hotspot window, modal.
+    void OpenWifi();
+    /// Enables "无线共享" when the machine can share a connection through a hotspot.
+    void UpdateWifiButton();
 
 signals:
     void RescanRequested();
