@@ -39,7 +39,7 @@ public:
         std::function<int()> powerSavingMode;
         /// "启用智能降温": switch the main window to the power-saving page and turn power saving on.
         std::function<void()> enableSmartCooling;
-        /// A usage event (Part of the statistics pings), e.g. "p_bang4".
+        /// Sends a usage event of the statistics pings, e.g. "p_bang4".
         std::function<void(const std::string& event)> usagePing;
         /// Opens a page of the web site: path and query (the host is the main window's).
         std::function<void(const std::string& path, const std::string& query)> openWebPage;
