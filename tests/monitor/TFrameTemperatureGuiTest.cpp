@@ -286,7 +286,7 @@ TEST_F(TFrameTemperatureGui, WithoutSensorsOnlyTheBackgroundShows) {
         EXPECT_EQ(page.ChartPicture(), TemperatureChartBackground());
         EXPECT_FALSE(page.findChild<QPushButton*>("btnTemperatureShow")->isVisibleTo(&page));
         EXPECT_FALSE(page.Legend()->isVisibleTo(&page));
-        // The stress program is not part of this build.
+        // Without a way to start the stress program its button stays disabled.
         EXPECT_FALSE(page.findChild<QPushButton*>("btnStressTest")->isEnabled());
     }
 
@@ -320,6 +320,83 @@ TEST_F(TFrameTemperatureGui, WarningSwitchIsStoredAndFollowsTheOptions) {
 
     emit page.findChild<TLinkLabel*>("lblMemoryOptimize")->clicked();
     EXPECT_EQ(m_optimized, 1);
+}
+
+// The stress test's button with a program folder holding the stress program's files; the
+// explanation and the starts are the test's.
+class StressButtonGui : public TFrameTemperatureGui {
+protected:
+    TFrameTemperature::Context StressContext() {
+        for (const char* name : {"Display3D.exe", "D3DX81ab.dll", "Light.png"}) std::ofstream(m_program / name) << name;
+        TFrameTemperature::Context context = Context();
+        StressTestSteps& stress = context.stressTest;
+        stress.programFolder = m_program.Path();
+        stress.running = [this] { return m_running; };
+        stress.confirm = [this] {
+            ++m_asked;
+            return m_ok;
+        };
+        stress.checkCompanionFile = [](const std::filesystem::path&) { return true; };
+        stress.start = [this](const std::filesystem::path& program, const std::string& parameter) {
+            auto* button = m_page ? m_page->findChild<QPushButton*>("btnStressTest") : nullptr;
+            m_starts.push_back(program.filename().string() + " " + parameter +
+                               (button && !button->isEnabled() ? " (button held)" : ""));
+            return true;
+        };
+        return context;
+    }
+
+    test::TempDir m_program;
+    TFrameTemperature* m_page = nullptr;
+    bool m_running = false;
+    bool m_ok = false;
+    int m_asked = 0;
+    std::vector<std::string> m_starts;
+};
+
+TEST_F(StressButtonGui, CancelStartsNothingOkCapturesTheWindowAndStartsBothHalves) {
+    FillHot(3);
+    TFrameTemperature page(StressContext());
+    m_page = &page;
+    page.resize(800, 440);
+    auto* button = page.findChild<QPushButton*>("btnStressTest");
+    ASSERT_TRUE(button->isEnabled());
+    const std::filesystem::path capture = m_program / "Tessel.bmp";
+
+    // The explanation is on by default; cancelled, nothing is captured or started.
+    button->click();
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_FALSE(std::filesystem::exists(capture));
+    EXPECT_TRUE(m_starts.empty());
+
+    m_ok = true;
+    button->click();
+    EXPECT_EQ(m_asked, 2);
+    EXPECT_EQ(m_starts, (std::vector<std::string>{"Display3D.exe 1 (button held)", "Display3D.exe 2 (button held)"}));
+    EXPECT_TRUE(button->isEnabled()) << "the button comes back after the starts";
+    // A real bitmap of the whole window.
+    std::ifstream file(capture, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+    const QImage captured(QString::fromStdString(capture.string()), "BMP");
+    EXPECT_EQ(captured.size(), page.window()->size());
+    Save(page, "temperature-stress-button.png");
+
+    // While a stress test runs a click does nothing.
+    m_running = true;
+    button->click();
+    EXPECT_EQ(m_asked, 2);
+    EXPECT_EQ(m_starts.size(), 2U);
+}
+
+TEST_F(StressButtonGui, WithTheNoticeOffItStartsWithoutAsking) {
+    SettingsStore(SettingsIn(m_folder / "Kestrix.set")).WriteBool(SettingId::TempNotice, false);
+    TFrameTemperature page(StressContext());
+    page.findChild<QPushButton*>("btnStressTest")->click();
+    EXPECT_EQ(m_asked, 0);
+    EXPECT_EQ(m_starts, (std::vector<std::string>{"Display3D.exe 1", "Display3D.exe 2"}));
+    EXPECT_TRUE(std::filesystem::exists(m_program / "Tessel.bmp"));
 }
 
 }  // namespace

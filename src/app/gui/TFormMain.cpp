@@ -29,6 +29,7 @@
 #include "app/gui/PageHost.h"
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
+#include "benchmark/StressTestProcesses.h"
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
 #include "core/GlobalDataLayout.h"
@@ -37,6 +38,8 @@
 #include "monitor/gui/TFrmTray.h"
 #include "monitor/gui/TPopupNotifier.h"
 #include "options/gui/TFrmOption.h"
+#include "platform/Process.h"
+#include "platform/ProcessList.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "tools/gui/TWIFIForm.h"
@@ -483,6 +486,31 @@ TFrameTemperature* TFormMain::MakeTemperaturePage() {
     context.wallClockMs = [this] { return m_session.WallClockMs(); };
     context.openTemperatureOptions = [this](std::function<void()> closed) {
         OpenOptions(OptionTab::Warnings, [closed = std::move(closed)](bool) { closed(); });
+    };
+    // "进行温度压力测试": only this folder's own stress test of this user counts as running, the one
+    // the benchmark page would end.
+    StressTestSteps& stress = context.stressTest;
+    stress.programFolder = m_session.ProgramFolder();
+    stress.running = [folder = stress.programFolder] {
+        return !FindOwnStressTests(folder, platform::CurrentUserId()).empty();
+    };
+    stress.confirm = [this] {
+        return TFrmConfirmAwayMode::Execute("ContirmTemp", m_session.Settings(), this, &m_session.State());
+    };
+    stress.captureMainWindow = [this](const std::filesystem::path& file) {
+        m_session.State().HideAllPopups();
+        return GrabWindowImage(*this, false).save(QString::fromStdString(file.string()), "BMP");
+    };
+    // A replaced stress program or library is not started; the start-up check has already vouched
+    // for the program itself, so the program runs on.
+    stress.checkCompanionFile = [folder = stress.programFolder](const std::filesystem::path& file) {
+        return CompanionFiles(folder).CheckCompanionFile(file) == CompanionVerdict::Accepted;
+    };
+    // Started and left to run on its own; the platform's reaper collects it when it ends.
+    stress.start = [](const std::filesystem::path& program, const std::string& parameter) {
+        const auto started = platform::Spawn({program.string(), parameter});
+        if (!started) TESSEL_TRACE("monitor", started.message);
+        return static_cast<bool>(started);
     };
     m_temperaturePage = new TFrameTemperature(std::move(context));
     m_session.Stores().SetTemperaturePage(m_temperaturePage->Handle());

@@ -124,12 +124,11 @@ TFrameTemperature::TFrameTemperature(Context context, QWidget* parent)
         if (m_context.captureMainWindow) m_context.captureMainWindow();
     });
 
-    // The stress program is not part of this build: the button stays, disabled.
     m_stressTest = new QPushButton(QString::fromUtf8("进行温度压力测试"), this);
     m_stressTest->setObjectName("btnStressTest");
     m_stressTest->setGeometry(kChartLeft + kChartWidth - 140, switchTop, 140, 26);
-    m_stressTest->setEnabled(false);
-    m_stressTest->setToolTip(QString::fromUtf8("温度压力测试程序未安装"));
+    m_stressTest->setEnabled(static_cast<bool>(m_context.stressTest.start));
+    connect(m_stressTest, &QPushButton::clicked, this, [this] { StartStressTestClicked(); });
 
     BuildPanels(this);
 
@@ -359,6 +358,22 @@ void TFrameTemperature::ExportRange() {
     }
     // The documents folder where there is one, else the home folder (never the program's own).
     AskWhereToSave(this, QStandardPaths::DocumentsLocation, "导出温度记录", suggested, "CSV 文件 (*.csv)", "csv", save);
+}
+
+StressTestOutcome TFrameTemperature::StartStressTestClicked() {
+    StressTestSteps steps = m_context.stressTest;
+    if (!steps.noticeOn) {
+        steps.noticeOn = [this] { return SettingsStore(m_context.settings).ReadBool(SettingId::TempNotice); };
+    }
+    steps.setButtonEnabled = [button = QPointer<QPushButton>(m_stressTest)](bool enabled) {
+        if (button) button->setEnabled(enabled);
+    };
+    if (!steps.captureMainWindow) {
+        steps.captureMainWindow = [page = QPointer<TFrameTemperature>(this)](const std::filesystem::path& file) {
+            return page && page->window()->grab().toImage().save(QString::fromStdString(file.string()), "BMP");
+        };
+    }
+    return StartStressTest(steps);
 }
 
 void TFrameTemperature::OnWarningSwitch(bool on) const {

@@ -2,8 +2,9 @@
 // The temperature page ("温度监测"): the five-minute chart with its legend, the status of every
 // sensor with a sentence under the chart, the sensor panels, the processor and memory load gauges,
 // the high-temperature warning switch and the links to the warning settings, the memory
-// optimisation and the screen capture. Everything shown comes from the record store at each
-// refresh; the page keeps only which panels stand and whether the legend is expanded.
+// optimisation and the screen capture, and the button that starts the temperature stress test.
+// Everything shown comes from the record store at each refresh; the page keeps only which panels
+// stand and whether the legend is expanded.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@
 
 #include "history/HistoryStore.h"
 #include "monitor/HistoryRangeChart.h"
+#include "monitor/StressTestStart.h"
 #include "monitor/TemperatureChart.h"
 #include "monitor/TemperaturePageModel.h"
 #include "monitor/TemperatureWarnings.h"
@@ -60,6 +62,11 @@ public:
         /// path, or not at all when the user cancels; empty: a file dialog.
         std::function<void(const std::string& suggested, std::function<void(const std::string& path)> chosen)>
             chooseExportFile;
+        /// "进行温度压力测试": the stress test's steps (see StressTestStart). The main window gives
+        /// the folder, `running`, `confirm`, `checkCompanionFile` and `start`; the page reads
+        /// "TempNotice" from `settings` and holds its button itself, and captures its own window
+        /// when `captureMainWindow` is empty. Without `start` the button stays disabled.
+        StressTestSteps stressTest;
     };
 
     explicit TFrameTemperature(Context context, QWidget* parent = nullptr);
@@ -86,6 +93,8 @@ public:
     std::string RangeCsv() const;
     /// "导出CSV": the shown range into a file the user chooses; the status line says how it went.
     void ExportRange();
+    /// "进行温度压力测试": starts the stress test unless one runs (see StressTestStart).
+    StressTestOutcome StartStressTestClicked();
 
 private:
     std::int64_t WndProc(platform::WindowMessage& message);
