@@ -14,12 +14,14 @@
 #include "app/gui/PageHost.h"
 #include "app/gui/TFormMain.h"
 #include "base/Log.h"
+#include "benchmark/StressTestProcesses.h"
 #include "core/GlobalState.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
 #include "platform/FileMapping.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
+#include "platform/ProcessList.h"
 #include "powersave/PowerSaveLink.h"
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
@@ -259,6 +261,26 @@ TEST_F(TFormMainGui, ASecondInstancesPageOpensWhenTheFirstDetectionIsDone) {
     directory.PostMessage(form.Handle(), kOpenPageMessage, static_cast<std::uint64_t>(StartPage::PowerSave));
     ASSERT_TRUE(PumpUntil([&] { return form.Pages().Current() == power; }));
     form.close();
+}
+
+TEST_F(TFormMainGui, TheProgramsOwnStressTestEndsWithIt) {
+    // The stress program of the program folder, loading the processors until it is told to end.
+    auto stress = platform::Spawn(
+        {(std::filesystem::path(TESSEL_PROGRAM_BUILD_DIR) / "Display3D.exe").string(), "2", "--seconds", "120"});
+    ASSERT_TRUE(stress) << stress.message;
+    ASSERT_TRUE(
+        PumpUntil([&] { return !FindOwnStressTests(TESSEL_PROGRAM_BUILD_DIR, platform::CurrentUserId()).empty(); }));
+    {
+        QtMessagePump pump;
+        platform::WindowDirectory directory(pump.Loop());
+        auto session = Session(directory);
+        TFormMain form(*session, std::nullopt);
+        form.show();
+        form.close();
+    }
+    const auto ended = stress.child->Wait(30s);
+    ASSERT_TRUE(ended) << "Display3D.exe was left running";
+    EXPECT_EQ(ended->kind, platform::ExitStatus::Kind::Exited);
 }
 
 }  // namespace

@@ -347,6 +347,11 @@ void TFormMain::ShutDown() {
         m_displays->SetMonitorVisible(false);
         m_displays->SetTaskbarDisplay(false);
     }
+    // The stress tests end with the program: asked to, not waited for; only this folder's own of
+    // this user, never a program of the same name of someone else's.
+    for (const int pid : FindOwnStressTests(m_session.ProgramFolder(), platform::CurrentUserId())) {
+        platform::TerminateProcess(pid, {platform::TerminateSignals::Term, std::chrono::milliseconds(0)});
+    }
     m_session.Close();
 }
 
