@@ -275,5 +275,21 @@ TEST_F(TFrameHardwareGui, PowerEstimateOfTheReplayMachines) {
     }
 }
 
+TEST_F(TFrameHardwareGui, TheDiskCheckButtonOpensTheDiskCheckWhereThereIsOne) {
+    {
+        TFrameHardware page(Context());
+        EXPECT_FALSE(page.findChild<QPushButton*>("btnTool2")->isEnabled());
+    }
+    TFrameHardware::Context context = Context();
+    int opened = 0;
+    context.openDiskCheck = [&opened] { ++opened; };
+    TFrameHardware page(std::move(context));
+    auto* button = page.findChild<QPushButton*>("btnTool2");
+    EXPECT_EQ(button->text(), QString::fromUtf8("磁盘检测"));
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(opened, 1);
+}
+
 }  // namespace
 }  // namespace tessel

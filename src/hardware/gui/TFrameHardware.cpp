@@ -129,6 +129,11 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
         actions->addWidget(m_tools[i]);
     }
     centre->addLayout(actions);
+    if (m_context.openDiskCheck) {
+        m_tools[2]->setEnabled(true);
+        m_tools[2]->setToolTip(QString());
+        connect(m_tools[2], &QPushButton::clicked, this, [this] { m_context.openDiskCheck(); });
+    }
     connect(m_report, &QPushButton::clicked, this, &TFrameHardware::OpenReportDialog);
     connect(m_copy, &QPushButton::clicked, this, &TFrameHardware::CopyCategory);
     connect(m_diskHealth, &QPushButton::clicked, this, &TFrameHardware::OpenDiskHealth);

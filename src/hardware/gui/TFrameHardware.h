@@ -62,6 +62,8 @@ public:
         std::function<TSmartInfoHelper*()> smartHelper;
         SmartAcknowledgements* smartAcknowledgements = nullptr;
         std::string forumSite;
+        /// "磁盘检测": opens the benchmark page's disk-check tab. Empty: the button stays disabled.
+        std::function<void()> openDiskCheck;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
