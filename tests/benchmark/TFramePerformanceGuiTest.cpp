@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
@@ -40,6 +41,7 @@ protected:
         context.run.sendScoreReport = [this] { ++m_reports; };
         context.run.timing.processorStartDelay = 0ms;
         context.run.timing.graphicsPaintTime = 100ms;
+        context.diskCheck.listDisks = [] { return std::vector<TDISKINFO>{}; };
         return context;
     }
 
@@ -84,11 +86,11 @@ TEST_F(TFramePerformanceGui, AFullRunWithTheRealLibrariesShowsTheScore) {
     EXPECT_EQ(medal->property("picture").toString(), "pc_none");
     EXPECT_FALSE(medal->pixmap().isNull()) << "the skin's pictures are compiled in";
     EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::Benchmark);
-    // The phone benchmark and the disk check come with their own pages; the screen tests are here.
-    for (const char* name : {"TabPhoneToolClick", "TabDiskCheck"}) {
-        EXPECT_EQ(page.findChild<TKXSwitchButton*>(name)->State(), TKXSwitchButton::Disabled) << name;
+    // The phone benchmark comes with its own page; the screen tests and the disk check are here.
+    EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPhoneToolClick")->State(), TKXSwitchButton::Disabled);
+    for (const char* name : {"TabPerformanceTool", "TabDiskCheck"}) {
+        EXPECT_EQ(page.findChild<TKXSwitchButton*>(name)->State(), TKXSwitchButton::NormalOn) << name;
     }
-    EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPerformanceTool")->State(), TKXSwitchButton::NormalOn);
     EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPerformance")->State(), TKXSwitchButton::NormalDown);
     Save(page, "benchmark-not-measured");
 
@@ -189,6 +191,15 @@ TEST_F(TFramePerformanceGui, CancelWaitsForTheLibraryThenOffersARetry) {
     EXPECT_EQ(m_locks, (std::vector<bool>{true, false}));
     EXPECT_EQ(page.Run().Scores(), BenchmarkScores{}) << "nothing was stored";
     Save(page, "benchmark-cancelled");
+}
+
+TEST_F(TFramePerformanceGui, TheDiskCheckTabIsOpenedFromOutside) {
+    TFramePerformance page(MakeContext());
+    page.OpenDiskCheck();
+    EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::DiskCheck);
+    EXPECT_EQ(page.findChild<QStackedWidget*>()->currentWidget()->objectName(), "pnlDiskCheck");
+    EXPECT_NE(page.findChild<TFrmDiskCheck*>(), nullptr);
+    EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabDiskCheck")->State(), TKXSwitchButton::NormalDown);
 }
 
 }  // namespace

@@ -313,5 +313,24 @@ TEST_F(TFrameHardwareGui, TheHotspotButtonFollowsTheMachineAndOpensTheWindow) {
     EXPECT_EQ(pings, std::vector<std::string>{"p_wifi"});
 }
 
+TEST_F(TFrameHardwareGui, TheDiskCheckButtonOpensTheDiskCheckWhereThereIsOne) {
+    {
+        TFrameHardware page(Context());
+        EXPECT_FALSE(page.findChild<QPushButton*>("btnTool2")->isEnabled());
+    }
+    TFrameHardware::Context context = Context();
+    int opened = 0;
+    std::vector<std::string> pings;
+    context.openDiskCheck = [&opened] { ++opened; };
+    context.usagePing = [&](const std::string& event) { pings.push_back(event); };
+    TFrameHardware page(std::move(context));
+    auto* button = page.findChild<QPushButton*>("btnTool2");
+    EXPECT_EQ(button->text(), QString::fromUtf8("磁盘检测"));
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(pings, std::vector<std::string>{"p_enterdisk"});
+}
+
 }  // namespace
 }  // namespace tessel

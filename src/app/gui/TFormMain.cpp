@@ -40,6 +40,7 @@
 #include "options/gui/TFrmOption.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
+#include "platform/SystemFolders.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "tools/gui/TWIFIForm.h"
@@ -193,6 +194,11 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
                wifi->HasHostingAdapter(false);
     };
     page.openWifi = [this](std::function<void()> closed) { OpenWifiForm(std::move(closed)); };
+    page.openDiskCheck = [this] {
+        if (m_pages->Select(static_cast<int>(MainPage::Performance)) && m_performancePage != nullptr) {
+            m_performancePage->OpenDiskCheck();
+        }
+    };
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(
         QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
@@ -551,6 +557,18 @@ TFramePerformance* TFormMain::MakePerformancePage() {
             m_session.Directory().PostMessage(static_cast<platform::WindowHandle>(band), kBlockCommandMessage,
                                               kMonitorCloseCommand, phase);
         }
+    };
+    TFrmDiskCheck::Context& disk = context.diskCheck;
+    disk.includeLoopDevices = qEnvironmentVariableIntValue("TESSEL_DISKCHECK_LOOP") != 0;
+    // The scan maps are the user's own, beside their monitoring history.
+    if (const auto userData = platform::SpecialFolderPath(platform::SpecialFolder::Data); !userData.empty()) {
+        disk.scanMapFolder = userData / "tessel" / "DiskScans";
+    }
+    disk.setBusy = [&state](bool busy) { state.busy = busy; };
+    disk.lockNavigation = [this](bool locked) { m_pages->SetEnabled(!locked); };
+    disk.adviseBackup = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
+    disk.openDiskHealth = [this] {
+        if (m_page != nullptr) m_page->OpenDiskHealth();
     };
     m_performancePage = new TFramePerformance(std::move(context));
     return m_performancePage;

@@ -1,5 +1,7 @@
 #include "benchmark/gui/TFramePerformance.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -133,17 +135,27 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
     benchmark->setObjectName("pnlPerformance");
     BuildBenchmarkPanel(benchmark);
     m_panels->addWidget(benchmark);
-    // The phone benchmark and the disk check have their own pages to come.
-    for (const char* name : {"pnlPhone", "pnlTools", "pnlDiskCheck"}) {
+    // The phone benchmark has its own page to come.
+    for (const char* name : {"pnlPhone", "pnlTools"}) {
         auto* panel = new QWidget(m_panels);
         panel->setObjectName(name);
         m_panels->addWidget(panel);
         if (std::string_view(name) == "pnlTools") BuildToolsPanel(panel);
     }
-    for (const Tab tab : {Tab::Phone, Tab::DiskCheck}) {
-        m_tabs[static_cast<std::size_t>(tab)]->SetState(TKXSwitchButton::Disabled);
-        m_tabs[static_cast<std::size_t>(tab)]->SetFontColor(QColor(kGreyText));
-    }
+    TFrmDiskCheck::Context diskCheck = m_context.diskCheck;
+    // While a scan runs, this page's other tabs are locked with the main window's navigation.
+    diskCheck.lockNavigation = [this, outer = m_context.diskCheck.lockNavigation](bool locked) {
+        for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+            if (static_cast<Tab>(i) != Tab::Phone && static_cast<Tab>(i) != Tab::DiskCheck)
+                m_tabs[i]->setEnabled(!locked);
+        }
+        if (outer) outer(locked);
+    };
+    m_diskCheck = new TFrmDiskCheck(std::move(diskCheck), m_panels);
+    m_diskCheck->setObjectName("pnlDiskCheck");
+    m_panels->addWidget(m_diskCheck);
+    m_tabs[static_cast<std::size_t>(Tab::Phone)]->SetState(TKXSwitchButton::Disabled);
+    m_tabs[static_cast<std::size_t>(Tab::Phone)]->SetFontColor(QColor(kGreyText));
 
     m_run = std::make_unique<BenchmarkRun>(std::move(run), std::move(hooks));
     SelectTab(Tab::Benchmark);
@@ -153,6 +165,8 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
 
 TFramePerformance::~TFramePerformance() {
     m_animation->stop();
+    // A running scan stops and its worker is waited for.
+    delete std::exchange(m_diskCheck, nullptr);
     m_run.reset();  // cancels and waits for a worker while the widgets still exist
 }
 
@@ -306,7 +320,9 @@ void TFramePerformance::RunScreenTest(bool colour) {
 
 void TFramePerformance::SelectTab(Tab tab) {
     if (m_run && m_run->State().running.load()) return;
+    if (m_diskCheck != nullptr && m_diskCheck->Scanning()) return;
     m_currentTab = tab;
+    if (tab == Tab::DiskCheck && m_diskCheck != nullptr) m_diskCheck->FillListIfEmpty();
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {
         if (m_tabs[i]->State() == TKXSwitchButton::Disabled) continue;
         m_tabs[i]->SetState(static_cast<Tab>(i) == tab ? TKXSwitchButton::NormalDown : TKXSwitchButton::NormalOn);

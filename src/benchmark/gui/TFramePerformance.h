@@ -3,8 +3,8 @@
 // "磁盘检测工具") over their panels. The benchmark tab shows the medal (or the measuring animation),
 // the total drawn in digit pictures, the medal and percentage lines, the start, again and cancel
 // buttons and the four sub-scores with their badges and descriptions. The run itself is a
-// BenchmarkRun; this page draws what its View() says. The phone, tools and disk-check tabs come
-// later and stay disabled until then.
+// BenchmarkRun; this page draws what its View() says. The disk-check tab is TFrmDiskCheck. The
+// phone tab comes later and stays disabled until then.
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -16,6 +16,7 @@
 
 #include "benchmark/BenchmarkRun.h"
 #include "benchmark/CompanionBenchmarkLibraries.h"
+#include "diskcheck/gui/TFrmDiskCheck.h"
 
 class QLabel;
 class QStackedWidget;
@@ -56,6 +57,8 @@ public:
         std::function<void()> openComparison;
         /// Tells the taskbar display a full-screen screen test starts (2) or ended (1).
         std::function<void(std::int64_t phase)> screenTestPhase;
+        /// The disk-check tab's facilities; its navigation lock also locks this page's tabs.
+        TFrmDiskCheck::Context diskCheck;
     };
 
     explicit TFramePerformance(Context context, QWidget* parent = nullptr);
@@ -74,6 +77,8 @@ public:
     /// The page's tabs, in order.
     enum class Tab { Benchmark = 0, Phone = 1, Tools = 2, DiskCheck = 3 };
     Tab CurrentTab() const { return m_currentTab; }
+    /// Shows the disk-check tab (the hardware page's "磁盘检测"); refused while a run or scan is on.
+    void OpenDiskCheck() { SelectTab(Tab::DiskCheck); }
 
 private:
     void BuildBenchmarkPanel(QWidget* panel);
@@ -113,6 +118,7 @@ private:
         QLabel* description = nullptr;
     };
     std::array<SubScoreRow, 4> m_rows{};
+    TFrmDiskCheck* m_diskCheck = nullptr;
 };
 
 }  // namespace tessel

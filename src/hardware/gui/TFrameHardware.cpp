@@ -133,6 +133,14 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     connect(m_tools[0], &QPushButton::clicked, this, &TFrameHardware::OpenWifi);
     UpdateWifiButton();
     centre->addLayout(actions);
+    if (m_context.openDiskCheck) {
+        m_tools[2]->setEnabled(true);
+        m_tools[2]->setToolTip(QString());
+        connect(m_tools[2], &QPushButton::clicked, this, [this] {
+            if (m_context.usagePing) m_context.usagePing("p_enterdisk");
+            m_context.openDiskCheck();
+        });
+    }
     connect(m_report, &QPushButton::clicked, this, &TFrameHardware::OpenReportDialog);
     connect(m_copy, &QPushButton::clicked, this, &TFrameHardware::CopyCategory);
     connect(m_diskHealth, &QPushButton::clicked, this, &TFrameHardware::OpenDiskHealth);

@@ -69,6 +69,8 @@ public:
         std::function<void(std::function<void()> closed)> openWifi;
         /// Sends a usage event ("p_wifi").
         std::function<void(const std::string& event)> usagePing;
+        /// "磁盘检测": opens the benchmark page's disk-check tab. Empty: the button stays disabled.
+        std::function<void()> openDiskCheck;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
