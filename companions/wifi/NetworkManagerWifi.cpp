@@ -190,7 +190,7 @@ std::string SsidOf(NMConnection* connection) {
     if (ssid == nullptr) return {};
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(ssid, &size));
-    return std::string(bytes, size);
+    return {bytes, size};
 }
 
 // The profile's key, asked of NetworkManager (secrets are not part of the cached profile).

@@ -102,9 +102,7 @@ private:
         Json::CharReaderBuilder builder;
         std::string errors;
         std::istringstream stream(text);
-        if (!Json::parseFromStream(builder, stream, &state, &errors) || !state.isObject()) {
-            return Json::Value(Json::objectValue);
-        }
+        if (!Json::parseFromStream(builder, stream, &state, &errors) || !state.isObject()) return {Json::objectValue};
         return state;
     }
 

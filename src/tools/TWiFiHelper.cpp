@@ -1,5 +1,6 @@
 #include "tools/TWiFiHelper.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "base/Log.h"
@@ -100,10 +101,9 @@ bool TWiFiHelper::Refresh() {
 }
 
 bool TWiFiHelper::HasHostingAdapter(bool needRadio) const {
-    for (const wifi::WlanInterfaceRecord& record : m_interfaces) {
-        if (record.canHost != 0 && (!needRadio || record.radioOn != 0)) return true;
-    }
-    return false;
+    return std::ranges::any_of(m_interfaces, [needRadio](const wifi::WlanInterfaceRecord& record) {
+        return record.canHost != 0 && (!needRadio || record.radioOn != 0);
+    });
 }
 
 bool TWiFiHelper::IsRunning() const {
