@@ -58,6 +58,11 @@ public:
     std::filesystem::path FilePath(Root root) const;
     const std::filesystem::path& Folder() const { return m_folder; }
 
+    /// Whether writes to the root could succeed, asked of the file system without writing: the
+    /// root's file is writable, or it is missing and the nearest existing folder on the way to it
+    /// is writable. The superuser may write anything.
+    bool IsWritable(Root root) const;
+
     /// Creates the key and its missing ancestors; true when it exists afterwards.
     bool CreateKey(Root root, std::string_view path);
     bool KeyExists(Root root, std::string_view path) const;

@@ -145,6 +145,18 @@ bool RegistryStore::CreateKey(Root root, std::string_view path) {
     return Update(root, true, [&](RegDocument& document) { return document.CreateKey(*full); });
 }
 
+bool RegistryStore::IsWritable(Root root) const {
+    std::error_code error;
+    const std::filesystem::path file = FilePath(root);
+    if (std::filesystem::exists(file, error)) return ::access(file.c_str(), W_OK) == 0;
+    std::filesystem::path folder = m_folder;
+    while (!folder.empty() && !std::filesystem::exists(folder, error)) {
+        if (folder == folder.parent_path()) return false;
+        folder = folder.parent_path();
+    }
+    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool RegistryStore::KeyExists(Root root, std::string_view path) const {
     const auto full = FullPath(root, path);
     if (!full) return false;

@@ -9,15 +9,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "app/InstanceHandOver.h"
 #include "app/gui/PageHost.h"
 #include "app/gui/TFormMain.h"
+#include "app/gui/TMessageForm.h"
 #include "base/Log.h"
 #include "benchmark/StressTestProcesses.h"
 #include "core/GlobalState.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TPopupNotifier.h"
+#include "optimizer/gui/TFrame_Opti.h"
 #include "platform/FileMapping.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
@@ -281,6 +284,73 @@ TEST_F(TFormMainGui, TheProgramsOwnStressTestEndsWithIt) {
     const auto ended = stress.child->Wait(30s);
     ASSERT_TRUE(ended) << "Display3D.exe was left running";
     EXPECT_EQ(ended->kind, platform::ExitStatus::Kind::Exited);
+}
+
+TEST_F(TFormMainGui, TheOptimizerTabDetectsWhenItIsActivated) {
+    // The optimizer works on copies: the registry, the sysctls and the user's configuration.
+    test::ScopedEnv registry("TESSEL_REGISTRY_DIR", (m_dir.Path() / "registry").string());
+    test::ScopedEnv sysctls("TESSEL_SYSCTL_ROOT", (m_dir.Path() / "sys").string());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (m_dir.Path() / "config").string());
+    // GIO keeps the desktop's settings in a file under the temp config, never in the user's dconf.
+    test::ScopedEnv settings("GSETTINGS_BACKEND", "keyfile");
+    QtMessagePump pump;
+    platform::WindowDirectory directory(pump.Loop());
+    auto session = Session(directory);
+    TFormMain form(*session, std::nullopt);
+    const int optimizer = static_cast<int>(MainPage::Optimizer);
+    ASSERT_TRUE(form.Pages().Select(optimizer));
+    auto* page = dynamic_cast<TFrame_Opti*>(form.Pages().Page(optimizer));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return page->Tree()->topLevelItemCount() > 0 && !page->Running(); }));
+    EXPECT_EQ(page->Tree()->topLevelItem(0)->text(0).toStdString(), "系统稳定与速度优化");
+    EXPECT_NE(page->StatusText().toStdString().find("个可优化项"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "config" / "systemd"));  // detection wrote nothing
+    form.close();
+}
+
+// The pass is asked for and the restart question comes at close, both without blocking the loop.
+TEST_F(TFormMainGui, AfterAPassThatNeedsARestartTheCloseAsksFirst) {
+    test::ScopedEnv registry("TESSEL_REGISTRY_DIR", (m_dir.Path() / "registry").string());
+    test::ScopedEnv sysctls("TESSEL_SYSCTL_ROOT", (m_dir.Path() / "sys").string());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (m_dir.Path() / "config").string());
+    test::ScopedEnv settings("GSETTINGS_BACKEND", "keyfile");
+    QtMessagePump pump;
+    platform::WindowDirectory directory(pump.Loop());
+    auto session = Session(directory);
+    auto form = std::make_unique<TFormMain>(*session, std::nullopt);
+    form->show();
+    const int optimizer = static_cast<int>(MainPage::Optimizer);
+    ASSERT_TRUE(form->Pages().Select(optimizer));
+    auto* page = dynamic_cast<TFrame_Opti*>(form->Pages().Page(optimizer));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return page->Tree()->topLevelItemCount() > 0 && !page->Running(); }));
+    auto openQuestion = [&]() -> TMessageForm* {
+        for (auto* box : form->findChildren<TMessageForm*>()) {
+            if (box->isVisible()) return box;
+        }
+        return nullptr;
+    };
+    auto questionText = [](TMessageForm* box) { return box->findChild<QLabel*>("lblText")->text().toStdString(); };
+
+    page->lblSelectAllClick();
+    page->btnOneClickOptiClick();  // returns at once: the question is open, the loop runs on
+    TMessageForm* question = openQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(questionText(question), "即将优化您选择的项目，未选择的项目将还原到系统默认值。确定吗？");
+    EXPECT_TRUE(m_state->modalDialog);
+    question->accept();
+    ASSERT_TRUE(PumpUntil([&] { return !page->Running() && page->Tree()->topLevelItemCount() > 0; }));
+    EXPECT_FALSE(m_state->modalDialog);
+    EXPECT_EQ(page->Tree()->topLevelItem(2)->text(1).toStdString(), "已优化");
+
+    // The close waits for the answer; "取消" closes without a restart.
+    form->close();
+    ASSERT_TRUE(PumpUntil([&] { return openQuestion() != nullptr; }));
+    EXPECT_EQ(questionText(openQuestion()), "使用优化系统后需要重新启动电脑以使其生效，现在就重启吗？");
+    EXPECT_TRUE(form->isVisible());
+    openQuestion()->reject();
+    ASSERT_TRUE(PumpUntil([&] { return !form->isVisible(); }));
+    form.reset();
 }
 
 }  // namespace

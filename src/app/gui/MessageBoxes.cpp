@@ -1,5 +1,8 @@
 #include "app/gui/MessageBoxes.h"
 
+#include <memory>
+#include <optional>
+
 #include "app/ProductInfo.h"
 #include "app/UrlOpener.h"
 #include "app/gui/DefaultFont.h"
@@ -13,6 +16,19 @@ bool ShowMessageBox(GlobalState& state, std::string_view text, bool informationO
     TMessageForm form(MessageFormOptions::Message(text, informationOnly), owner);
     ApplyDefaultFont(form, state);
     return form.exec() == QDialog::Accepted;
+}
+
+void AskQuestion(GlobalState& state, std::string_view text, QWidget* owner, std::function<void(bool yes)> answered) {
+    auto modal = std::make_shared<std::optional<ModalDialogScope>>();
+    modal->emplace(state);
+    auto* form = new TMessageForm(MessageFormOptions::Message(text, false), owner);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    ApplyDefaultFont(*form, state);
+    QObject::connect(form, &QDialog::finished, form, [modal, answered = std::move(answered)](int result) {
+        modal->reset();
+        if (answered) answered(result == QDialog::Accepted);
+    });
+    form->open();
 }
 
 void ShowDriverMessage(GlobalState& state, QWidget* owner, std::string_view title, std::string_view text, int kind) {

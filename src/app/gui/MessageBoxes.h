@@ -1,6 +1,7 @@
 #pragma once
 // The program's modal message windows. While one is open the modal-dialog flag is set and the
 // pop-ups are hidden, so no notification covers it.
+#include <functional>
 #include <string_view>
 
 class QWidget;
@@ -11,6 +12,10 @@ struct GlobalState;
 
 /// A notice ("确定" only) or a question ("确定" and "取消"); true when "确定" was pressed.
 bool ShowMessageBox(GlobalState& state, std::string_view text, bool informationOnly, QWidget* owner = nullptr);
+
+/// A question that does not block: the box opens modal over `owner` and `answered` runs when it
+/// closes, with true for "确定". The modal-dialog flag is set while it is open.
+void AskQuestion(GlobalState& state, std::string_view text, QWidget* owner, std::function<void(bool yes)> answered);
 
 /// A driver message (kind 1 warning, 2 error, else information); its forum link opens the forum
 /// page in the browser.

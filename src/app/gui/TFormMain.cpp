@@ -20,7 +20,9 @@
 
 #include "app/CompanionFiles.h"
 #include "app/InstanceHandOver.h"
+#include "app/OsProfile.h"
 #include "app/ProductInfo.h"
+#include "app/TWomOSInfo.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
 #include "app/gui/CaptureMainWindow.h"
@@ -37,6 +39,9 @@
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TFrmTray.h"
 #include "monitor/gui/TPopupNotifier.h"
+#include "optimizer/OptiPrivileges.h"
+#include "optimizer/OptimizerParts.h"
+#include "optimizer/gui/TFrame_Opti.h"
 #include "options/gui/TFrmOption.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
@@ -209,9 +214,16 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
     // The pages of subsystems this build does not have yet keep their tabs, disabled.
     m_pages->AddPage(
         QString::fromUtf8("节能降温"), [this] { return MakePowerPage(); }, false);
-    for (const char* caption : {"新机推荐", "电脑优化", "驱动管理", "电脑维修"}) {
+    m_pages->AddPage(QString::fromUtf8("新机推荐"), nullptr, false);
+    m_pages->AddPage(
+        QString::fromUtf8("电脑优化"), [this] { return MakeOptimizerPage(); }, false);
+    for (const char* caption : {"驱动管理", "电脑维修"}) {
         m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
     }
+    // Each activation of the optimizer's tab detects, unless its tree is filled already.
+    connect(m_pages, &PageHost::PageSelected, this, [this](int index) {
+        if (index == static_cast<int>(MainPage::Optimizer) && m_optiPage != nullptr) m_optiPage->RequestDetection();
+    });
     tabs->addStretch();
     m_pages->Select(static_cast<int>(MainPage::Hardware));
     m_session.Stores().SetHardwarePage(m_page->Handle());
@@ -347,6 +359,9 @@ void TFormMain::EndSession() {
 void TFormMain::ShutDown() {
     if (m_shutDown) return;
     m_shutDown = true;
+    // The optimizer's page waits for its worker, which uses the model.
+    delete m_optiPage;
+    m_optiPage = nullptr;
     if (m_tray != nullptr) m_tray->hide();
     // The floating monitor and the taskbar display go before the block they read.
     if (m_displays != nullptr) {
@@ -395,6 +410,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     if (m_session.State().closeToTray && m_tray != nullptr && !m_exiting) {
         event->ignore();
         HideToTray(*this, m_session.State());
+        return;
+    }
+    if (AskRebootBeforeClose()) {
+        event->ignore();
         return;
     }
     ShutDown();
@@ -592,6 +611,41 @@ TFramePowerSave* TFormMain::MakePowerPage() {
     m_powerPage = new TFramePowerSave(std::move(context));
     m_session.PowerSaving()->SetPageWindow(m_powerPage->Handle());
     return m_powerPage;
+}
+
+TFrame_Opti* TFormMain::MakeOptimizerPage() {
+    const OsProfile profile = LoadOsProfile();
+    OptiFacts facts;
+    facts.major = profile.major;
+    facts.minor = profile.minor;
+    facts.osName = OsNameFor(profile.major, profile.minor);
+    OsEditionFor(profile, facts.osName);
+    facts.memoryMegabytes = m_session.State().totalPhysicalMemoryMegabytes;
+    const std::filesystem::path registryFolder =
+        platform::RegistryStore::DefaultFolder().value_or(std::filesystem::temp_directory_path() / "tessel-registry");
+    m_optimizer = std::make_unique<OptimizerParts>(std::move(facts), registryFolder, OptiSystemRoots::Machine());
+    TFrame_Opti::Context context;
+    context.model = &m_optimizer->Model();
+    context.ask = [this](std::string_view question, std::function<void(bool)> answered) {
+        AskQuestion(m_session.State(), question, this, std::move(answered));
+    };
+    context.optimizeMemory = [this] { RunMemoryOptimization(); };
+    context.applyPrivileged = [helper = m_session.ProgramFolder() /
+                                        std::string(kOptiHelperName)](const std::vector<OptiPrivilegedWrite>& writes) {
+        return ApplyPrivilegedSysctls(writes, helper);
+    };
+    m_optiPage = new TFrame_Opti(std::move(context));
+    return m_optiPage;
+}
+
+bool TFormMain::AskRebootBeforeClose() {
+    if (m_rebootAsked || m_optimizer == nullptr || !m_optimizer->Model().RebootNeeded()) return false;
+    m_rebootAsked = true;
+    AskQuestion(m_session.State(), kOptiRebootQuestion, this, [this](bool yes) {
+        if (yes) RequestSystemRestart();
+        CloseForGood();
+    });
+    return true;
 }
 
 void TFormMain::OpenOptions(OptionTab tab, std::function<void(bool accepted)> closed) {

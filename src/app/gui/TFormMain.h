@@ -31,6 +31,8 @@ class TFrameHardware;
 class TFrmOption;
 class TFrmProgress;
 class TFrmTray;
+class TFrame_Opti;
+class OptimizerParts;
 
 class TFormMain : public QWidget, private SessionWindows, private MainWindowActions {
     Q_OBJECT
@@ -89,6 +91,10 @@ private:
     void OpenWifiForm(std::function<void()> closed);
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
+    TFrame_Opti* MakeOptimizerPage();
+    // At close, after items that need a restart were optimised: asks whether to restart now. True
+    // when the question is open (the window closes once it is answered).
+    bool AskRebootBeforeClose();
     void ShutDown();
     // Before a step of the session's shutdown: the pages built on that subsystem go first.
     void TearDownBefore(std::string_view step);
@@ -144,6 +150,10 @@ private:
     TFrmOption* m_options = nullptr;
     TFramePerformance* m_performancePage = nullptr;
     TFrmTray* m_displays = nullptr;
+    // The optimizer's model outlives its page: the page (and its worker) is deleted first.
+    std::unique_ptr<OptimizerParts> m_optimizer;
+    TFrame_Opti* m_optiPage = nullptr;
+    bool m_rebootAsked = false;
 };
 
 }  // namespace tessel
