@@ -230,8 +230,10 @@ bool OptimizerModel::Optimize(const OptiItem& item, OptiJournal& journal, OptiPa
     return succeeded;
 }
 
-void OptimizerModel::Restore(const OptiItem& item, const std::vector<OptiJournalEntry>& entries,
-                             OptiPassResult& result) {
+std::vector<OptiJournalEntry> OptimizerModel::Restore(const OptiItem& item,
+                                                      const std::vector<OptiJournalEntry>& entries,
+                                                      OptiPassResult& result) {
+    std::vector<OptiJournalEntry> left;
     for (const OptiJournalEntry& entry : entries) {
         if (entry.kind == "reg") {
             const std::size_t slash = entry.place.find('\\');
@@ -250,10 +252,14 @@ void OptimizerModel::Restore(const OptiItem& item, const std::vector<OptiJournal
             return JournalKind(candidate.kind) == entry.kind && candidate.target == entry.place;
         });
         if (setting == item.counterparts.end()) continue;
+        // Already back (the helper put it back after an earlier pass): nothing to ask for.
+        if (m_system.Read(*setting) == entry.data) continue;
         if (m_system.Write(*setting, entry.data) == OptiSystem::WriteResult::NoRight) {
             result.privileged.push_back({*setting, entry.data});
+            left.push_back(entry);
         }
     }
+    return left;
 }
 
 std::optional<OptiPassResult> OptimizerModel::Pass(const std::vector<TOptiItemsForAdvanced>& selection) {
@@ -292,8 +298,11 @@ std::optional<OptiPassResult> OptimizerModel::Pass(const std::vector<TOptiItemsF
                     ++result.failures;
                 }
             } else if (const std::vector<OptiJournalEntry>* entries = journal.Find(item.id)) {
-                Restore(item, *entries, result);
+                // The originals the helper still has to put back stay recorded: declining the
+                // helper, or a helper that fails, must not lose them.
+                std::vector<OptiJournalEntry> left = Restore(item, *entries, result);
                 journal.Forget(item.id);
+                if (!left.empty()) journal.Record(item.id, std::move(left));
                 m_journal.Save(journal);
                 // What was put back decides the status: an original that was optimal already stays
                 // on the no-need list.

@@ -123,8 +123,10 @@ private:
     std::vector<OptiJournalEntry> CurrentValues(const OptiItem& item) const;
     /// Writes the optimised values; false when a counted write failed.
     bool Optimize(const OptiItem& item, OptiJournal& journal, OptiPassResult& result);
-    /// Puts the recorded values back (errors ignored).
-    void Restore(const OptiItem& item, const std::vector<OptiJournalEntry>& entries, OptiPassResult& result);
+    /// Puts the recorded values back (errors ignored); returns the entries that need the privileged helper
+    /// (handed to `result`), which stay recorded until they are back.
+    std::vector<OptiJournalEntry> Restore(const OptiItem& item, const std::vector<OptiJournalEntry>& entries,
+                                          OptiPassResult& result);
     bool HasRecord(std::string_view itemId) const;
 
     OptiFacts m_facts;

@@ -228,6 +228,33 @@ TEST_F(OptimizerModelTest, SysctlsWithoutTheRightAreHandedOn) {
     EXPECT_EQ(result.privileged[1].setting.target, "net/ipv4/tcp_mtu_probing");
 }
 
+TEST_F(OptimizerModelTest, ARestoreLeftToTheHelperKeepsItsOriginals) {
+    system.values["net/ipv4/ip_no_pmtu_disc"] = "1";
+    model.Detect();
+    ASSERT_TRUE(model.Pass(Select(false, {"network.2"}))->privileged.empty());
+    ASSERT_NE(system.values["net/ipv4/ip_no_pmtu_disc"], "1");
+
+    // Unticked without the right: the sysctls go to the helper, and their originals stay recorded
+    // however the helper fares.
+    system.sysctlRight = false;
+    const OptiPassResult declined = *model.Pass(Select(false));
+    ASSERT_EQ(declined.privileged.size(), 2u);
+    EXPECT_EQ(declined.privileged[0].value, "1");
+    const auto journalFile = dir.Path() / "registry" / std::string(kOptiJournalFileName);
+    const OptiJournal kept = *OptiJournalFile(journalFile).Load();
+    ASSERT_NE(kept.Find("network.2"), nullptr);
+    EXPECT_EQ(kept.Find("network.2")->size(), 2u) << "only the sysctls are left to put back";
+    EXPECT_EQ(Statuses(*model.Detect())["network.2"], OptiStatus::NotOptimized);
+    EXPECT_EQ(model.Preview("network.2", false), OptiStatus::WillRestore);
+
+    // The helper put them back: the next pass finds nothing left to ask for and forgets the item.
+    system.values["net/ipv4/ip_no_pmtu_disc"] = "1";
+    system.values.erase("net/ipv4/tcp_mtu_probing");
+    const OptiPassResult after = *model.Pass(Select(false));
+    EXPECT_TRUE(after.privileged.empty());
+    EXPECT_EQ(OptiJournalFile(journalFile).Load()->Find("network.2"), nullptr);
+}
+
 TEST_F(OptimizerModelTest, SecondRunWhileBusyIsRefused) {
     std::optional<std::optional<std::vector<OptiRow>>> nested;
     std::optional<bool> nestedPass;
