@@ -112,6 +112,27 @@ std::u16string EscapeJsonString(std::u16string_view text) {
     return escaped;
 }
 
+std::string DiskSizeText(std::uint64_t bytes) {
+    const std::uint64_t megabytes = bytes / 1000 / 1000;
+    if (megabytes <= 1000) return megabytes == 0 ? std::string() : std::to_string(megabytes) + " MB";
+    // Gigabytes rounded to the nearest, halves to even.
+    std::uint64_t gigabytes = megabytes / 1000;
+    const std::uint64_t rest = megabytes % 1000;
+    if (rest > 500 || (rest == 500 && gigabytes % 2 == 1)) ++gigabytes;
+    switch (gigabytes / 10 * 10) {
+        case 1000:
+            return "1 TB";
+        case 1500:
+            return "1.5 TB";
+        case 2000:
+            return "2 TB";
+        case 3000:
+            return "3 TB";
+        default:
+            return std::to_string(gigabytes) + " GB";
+    }
+}
+
 std::string FormatTemperature(int value, bool chineseUi) {
     return std::to_string(value) + (chineseUi ? " ℃" : " °C");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small text routines the pages share: encodings for web queries and JSON, version strings and
 // temperatures. None depends on the locale.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::string EncodeSearchTerm(std::string_view bytes);
 /// Escapes UTF-16 text for a JSON string: \b \t \n \f \r \" \\ and \/ for those characters, "\u00xx"
 /// for the other characters below 32 and those from 128 to 255, "\uxxxx" from 256 up (lower-case hex).
 std::u16string EscapeJsonString(std::u16string_view text);
+
+/// A disk's size in decimal units: "" under 1 MB, "N MB" up to 1000 MB, else the gigabytes
+/// rounded to the nearest (halves to even) as "N GB", where 1000, 1500, 2000 and 3000 GB (to the
+/// ten below) read "1 TB", "1.5 TB", "2 TB" and "3 TB".
+std::string DiskSizeText(std::uint64_t bytes);
 
 /// "45 ℃" with the Chinese interface, "45 °C" otherwise.
 std::string FormatTemperature(int value, bool chineseUi);

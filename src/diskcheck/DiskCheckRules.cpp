@@ -38,24 +38,6 @@ bool NeedsBackupAdvice(const ClassCounts& counts) {
     return counts[5] >= 50 || counts[6] >= 1;
 }
 
-std::string SizeText(std::uint64_t totalBytes) {
-    const std::uint64_t megabytes = totalBytes / 1000 / 1000;
-    if (megabytes <= 1000) return megabytes == 0 ? std::string() : std::to_string(megabytes) + " MB";
-    const auto gigabytes = static_cast<std::uint64_t>(std::llround(static_cast<double>(megabytes) / 1000.0));
-    switch (gigabytes / 10 * 10) {
-        case 1000:
-            return "1 TB";
-        case 1500:
-            return "1.5 TB";
-        case 2000:
-            return "2 TB";
-        case 3000:
-            return "3 TB";
-        default:
-            return std::to_string(gigabytes) + " GB";
-    }
-}
-
 std::int64_t RemainingSeconds(std::uint64_t totalBytes, std::uint64_t blocksRead, std::chrono::seconds elapsed) {
     if (blocksRead == 0) return 0;
     const double total = static_cast<double>(totalBytes) / static_cast<double>(kCheckBlockSize);

@@ -33,9 +33,6 @@ using ClassCounts = std::array<std::uint64_t, kResponseClasses>;
 /// A damaged disk: at least 50 blocks over 600 ms, or any block that could not be read.
 bool NeedsBackupAdvice(const ClassCounts& counts);
 
-/// "500 GB", "1 TB", "999 MB" (decimal units); "" for less than 1 MB.
-std::string SizeText(std::uint64_t totalBytes);
-
 /// Seconds left: the blocks still to read at the pace of those read so far (rounded); 0 before
 /// the first block.
 std::int64_t RemainingSeconds(std::uint64_t totalBytes, std::uint64_t blocksRead, std::chrono::seconds elapsed);

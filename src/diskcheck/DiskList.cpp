@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/TextHelpers.h"
 #include "diskcheck/DiskCheckRules.h"
 #include "platform/Volumes.h"
 #include "probe/BlockDevices.h"
@@ -121,7 +122,7 @@ std::vector<TDISKINFO> ReadDiskList(const std::string& sysRoot, std::string_view
 }
 
 std::string DiskEntryText(const TDISKINFO& entry) {
-    return (entry.isPhysical ? "" : "  ") + entry.name + "  (" + SizeText(entry.totalBytes) + ")";
+    return (entry.isPhysical ? "" : "  ") + entry.name + "  (" + DiskSizeText(entry.totalBytes) + ")";
 }
 
 }  // namespace tessel

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/TextHelpers.h"
+
 namespace tessel {
 
 namespace {
@@ -214,27 +216,6 @@ std::uint32_t SmartCellColour(const SmartAttribute& attribute, int column) {
     return kColourValue;
 }
 
-std::string SmartCapacityText(std::uint64_t bytes) {
-    const std::uint64_t megabytes = bytes / 1000 / 1000;
-    if (megabytes <= 1000) return megabytes == 0 ? std::string() : std::to_string(megabytes) + " MB";
-    // Gigabytes rounded to the nearest, halves to even.
-    std::uint64_t gigabytes = megabytes / 1000;
-    const std::uint64_t rest = megabytes % 1000;
-    if (rest > 500 || (rest == 500 && gigabytes % 2 == 1)) ++gigabytes;
-    switch (gigabytes / 10 * 10) {
-        case 1000:
-            return "1 TB";
-        case 1500:
-            return "1.5 TB";
-        case 2000:
-            return "2 TB";
-        case 3000:
-            return "3 TB";
-        default:
-            return std::to_string(gigabytes) + " GB";
-    }
-}
-
 DiskKind DiskKindOf(std::string_view interfaceText) {
     return interfaceText.find("NVMe") != std::string_view::npos ? DiskKind::Nvme : DiskKind::Ata;
 }
@@ -266,7 +247,7 @@ std::vector<SmartDisk> SmartDisksOf(const THarddiskTable& disks, const PhysicalD
         disk.model = disks[i].productName.Text();
         disk.driveNumber = physical[i].driveNumber;
         const std::uint64_t bytes = capacityOf ? capacityOf(disk.driveNumber) : 0;
-        disk.capacityText = bytes != 0 ? SmartCapacityText(bytes) : disks[i].capacity.Text();
+        disk.capacityText = bytes != 0 ? DiskSizeText(bytes) : disks[i].capacity.Text();
         disk.kind = DiskKindOf(disks[i].interfaceType.Text());
         list.push_back(std::move(disk));
     }

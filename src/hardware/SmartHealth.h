@@ -82,10 +82,6 @@ std::string SmartCellText(const SmartAttribute& attribute, int column);
 /// The cell's text colour as a Windows colour (0x00BBGGRR).
 std::uint32_t SmartCellColour(const SmartAttribute& attribute, int column);
 
-/// The capacity as the disk selector shows it: "" for 0, "N MB" up to 1000 MB, else "1 TB",
-/// "1.5 TB", "2 TB", "3 TB" or "N GB".
-std::string SmartCapacityText(std::uint64_t bytes);
-
 enum class DiskKind { Ata, Nvme };
 /// NVMe when the disk record's interface text says so.
 DiskKind DiskKindOf(std::string_view interfaceText);

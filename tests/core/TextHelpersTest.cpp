@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,34 @@ TEST(TextHelpers, EscapeJsonStringUsesShortEscapesAndLowerCaseUnicode) {
         {std::u16string(1, u'\0'), u"\\u0000"},
     };
     for (const auto& c : cases) EXPECT_EQ(EscapeJsonString(c.input), c.escaped);
+}
+
+TEST(TextHelpers, DiskSizeTextInDecimalUnits) {
+    struct Case {
+        std::uint64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {999'999, ""},  // under one megabyte
+        {67'108'864, "67 MB"},
+        {250'000'000, "250 MB"},
+        {999'000'000, "999 MB"},
+        {1'000'000'000, "1000 MB"},
+        {1'001'000'000, "1 GB"},
+        {80'026'361'856, "80 GB"},
+        {500'107'862'016, "500 GB"},
+        {1'000'204'886'016, "1 TB"},
+        {1'500'301'910'016, "1.5 TB"},
+        {2'000'398'934'016, "2 TB"},
+        {3'000'592'982'016, "3 TB"},
+        {4'000'787'030'016, "4001 GB"},
+        {2'500'000'000, "2 GB"},  // 2.5 rounds to the even 2
+        {3'500'000'000, "4 GB"},  // 3.5 to the even 4
+        {1'010'000'000'000, "1010 GB"},
+        {0xFFFFFFFFFFFFFFFF, "18446744074 GB"},  // the largest size does not wrap
+    };
+    for (const Case& c : cases) EXPECT_EQ(DiskSizeText(c.bytes), c.text) << c.bytes;
 }
 
 TEST(TextHelpers, NormalizeVersionRewritesOnlyIntegerParts) {

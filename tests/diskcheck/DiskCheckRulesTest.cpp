@@ -29,23 +29,6 @@ TEST(DiskCheckRules, ClassOfReadTakesTheFirstLimitNotExceeded) {
     EXPECT_STREQ(ResponseClass(7).legend, "无法读取");
 }
 
-TEST(DiskCheckRules, SizeTextsInDecimalUnits) {
-    const std::pair<std::uint64_t, const char*> cases[] = {
-        {500107862016, "500 GB"},
-        {1000204886016, "1 TB"},
-        {2000398934016, "2 TB"},
-        {80026361856, "80 GB"},
-        {999000000, "999 MB"},
-        {1000999999, "1000 MB"},
-        {1500301910016, "1.5 TB"},
-        {3000592982016, "3 TB"},
-        {4000787030016, "4001 GB"},
-        {67108864, "67 MB"},
-        {999999, ""},
-    };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
-}
-
 TEST(DiskCheckRules, BackupIsAdvisedFromFiftyVerySlowBlocksOrOneUnreadable) {
     ClassCounts counts{};
     counts[0] = 100000;

@@ -100,31 +100,6 @@ TEST(SmartGrid, CellTexts) {
     EXPECT_EQ(SmartCellText(huge, 4), "9223372036854775807");
 }
 
-TEST(SmartCapacity, Texts) {
-    struct Case {
-        std::uint64_t bytes;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, ""},
-        {999'999, ""},  // under one megabyte
-        {250'000'000, "250 MB"},
-        {1'000'000'000, "1000 MB"},
-        {1'001'000'000, "1 GB"},
-        {500'107'862'016, "500 GB"},
-        {1'000'204'886'016, "1 TB"},
-        {1'500'301'910'016, "1.5 TB"},
-        {2'000'398'934'016, "2 TB"},
-        {3'000'592'982'016, "3 TB"},
-        {4'000'787'030'016, "4001 GB"},
-        {2'500'000'000, "2 GB"},  // 2.5 rounds to the even 2
-        {3'500'000'000, "4 GB"},  // 3.5 to the even 4
-        {1'010'000'000'000, "1010 GB"},
-        {0xFFFFFFFFFFFFFFFF, "18446744074 GB"},  // the largest size does not wrap
-    };
-    for (const Case& c : cases) EXPECT_EQ(SmartCapacityText(c.bytes), c.text) << c.bytes;
-}
-
 struct HealthCase {
     const char* what;
     DiskKind kind;
