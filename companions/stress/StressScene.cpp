@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "D3DX81ab.h"
+#include "graphics/GlMatrix.h"
 
 namespace tessel::stress {
 namespace {
@@ -23,34 +24,10 @@ constexpr int kTorusLayers = 2;
 constexpr int kMaxSide = 4096;
 constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
 
-using Matrix = std::array<float, 16>;  // column-major, as OpenGL takes it
-
-std::size_t Cell(int column, int row) {
-    return static_cast<std::size_t>(column) * 4 + static_cast<std::size_t>(row);
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix result{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[Cell(k, row)] * b[Cell(column, k)];
-            result[Cell(column, row)] = sum;
-        }
-    }
-    return result;
-}
-
-Matrix Perspective(float fieldOfView, float aspect, float nearPlane, float farPlane) {
-    const float f = 1.0f / std::tan(fieldOfView / 2.0f);
-    Matrix m{};
-    m[0] = f / aspect;
-    m[5] = f;
-    m[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
-    m[11] = -1.0f;
-    m[14] = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
-    return m;
-}
+using gl::Cell;
+using gl::Matrix;
+using gl::Multiply;
+using gl::Perspective;
 
 // Scaling by `scale`, a rotation by `angle` about the axis (x, y, z), then a move to `at`.
 Matrix Transform(float angle, std::array<float, 3> axis, std::array<float, 3> at, float scale) {

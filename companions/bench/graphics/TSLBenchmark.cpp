@@ -40,6 +40,7 @@
 
 #include "../BenchScale.h"
 #include "base/Log.h"
+#include "graphics/GlMatrix.h"
 
 namespace {
 
@@ -96,34 +97,10 @@ void main() {
 }
 )";
 
-using Matrix = std::array<float, 16>;  // column-major, as OpenGL takes it
-
-std::size_t Cell(int column, int row) {
-    return static_cast<std::size_t>(column) * 4 + static_cast<std::size_t>(row);
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix result{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[Cell(k, row)] * b[Cell(column, k)];
-            result[Cell(column, row)] = sum;
-        }
-    }
-    return result;
-}
-
-Matrix Perspective(float fieldOfView, float aspect, float nearPlane, float farPlane) {
-    const float f = 1.0f / std::tan(fieldOfView / 2.0f);
-    Matrix m{};
-    m[0] = f / aspect;
-    m[5] = f;
-    m[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
-    m[11] = -1.0f;
-    m[14] = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
-    return m;
-}
+using tessel::gl::Cell;
+using tessel::gl::Matrix;
+using tessel::gl::Multiply;
+using tessel::gl::Perspective;
 
 // Rotation about the axis (x, y, 0) normalised, by `angle`, then a translation.
 Matrix Model(float angle, float axisX, float axisY, float x, float y, float z) {
