@@ -286,13 +286,22 @@ TEST_F(TFormMainGui, TheProgramsOwnStressTestEndsWithIt) {
     EXPECT_EQ(ended->kind, platform::ExitStatus::Kind::Exited);
 }
 
+// The optimizer works on copies: the registry, the sysctls and the user's configuration; GIO
+// keeps the desktop's settings in a file under the temp config, never in the user's dconf.
+struct OptimizerSandbox {
+    explicit OptimizerSandbox(const std::filesystem::path& folder)
+        : registry("TESSEL_REGISTRY_DIR", (folder / "registry").string()),
+          sysctls("TESSEL_SYSCTL_ROOT", (folder / "sys").string()),
+          config("XDG_CONFIG_HOME", (folder / "config").string()),
+          settings("GSETTINGS_BACKEND", "keyfile") {}
+    test::ScopedEnv registry;
+    test::ScopedEnv sysctls;
+    test::ScopedEnv config;
+    test::ScopedEnv settings;
+};
+
 TEST_F(TFormMainGui, TheOptimizerTabDetectsWhenItIsActivated) {
-    // The optimizer works on copies: the registry, the sysctls and the user's configuration.
-    test::ScopedEnv registry("TESSEL_REGISTRY_DIR", (m_dir.Path() / "registry").string());
-    test::ScopedEnv sysctls("TESSEL_SYSCTL_ROOT", (m_dir.Path() / "sys").string());
-    test::ScopedEnv config("XDG_CONFIG_HOME", (m_dir.Path() / "config").string());
-    // GIO keeps the desktop's settings in a file under the temp config, never in the user's dconf.
-    test::ScopedEnv settings("GSETTINGS_BACKEND", "keyfile");
+    const OptimizerSandbox sandbox(m_dir.Path());
     QtMessagePump pump;
     platform::WindowDirectory directory(pump.Loop());
     auto session = Session(directory);
@@ -310,10 +319,7 @@ TEST_F(TFormMainGui, TheOptimizerTabDetectsWhenItIsActivated) {
 
 // The pass is asked for and the restart question comes at close, both without blocking the loop.
 TEST_F(TFormMainGui, AfterAPassThatNeedsARestartTheCloseAsksFirst) {
-    test::ScopedEnv registry("TESSEL_REGISTRY_DIR", (m_dir.Path() / "registry").string());
-    test::ScopedEnv sysctls("TESSEL_SYSCTL_ROOT", (m_dir.Path() / "sys").string());
-    test::ScopedEnv config("XDG_CONFIG_HOME", (m_dir.Path() / "config").string());
-    test::ScopedEnv settings("GSETTINGS_BACKEND", "keyfile");
+    const OptimizerSandbox sandbox(m_dir.Path());
     QtMessagePump pump;
     platform::WindowDirectory directory(pump.Loop());
     auto session = Session(directory);
