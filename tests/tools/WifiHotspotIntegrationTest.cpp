@@ -148,7 +148,7 @@ TEST(WifiHotspotLibrary, WithoutNetworkManagerNoAdapterCanHost) {
     EXPECT_FALSE(helper->IsRunning());
     EXPECT_TRUE(helper->SharableConnections().empty());
     EXPECT_EQ(helper->Start("tessel-1", "abcd1234", {}).code, 1);
-    EXPECT_TRUE(helper->Stop().code != 0 || !helper->IsRunning());
+    EXPECT_EQ(helper->Stop().code, 1);  // nothing to ask: the stop cannot be confirmed
 }
 
 // NetworkManager on the private bus, managing no device of this machine and keeping its profiles
