@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "settings/RegistrySettings.h"
 #include "webservice/WebServiceConnection.h"
 
 namespace tessel::webservice {
@@ -156,7 +157,8 @@ private:
 };
 
 WebService::WebService(WebServiceStore& store, const WebServiceLimits& limits)
-    : m_context{store}, m_server(std::make_unique<Server>(limits)) {
+    : m_context{store, std::string(RegistrySettings::Definition(RegistryValueId::ReportKey).defaultValue)},
+      m_server(std::make_unique<Server>(limits)) {
     RegisterRoutes(m_server->Routes(), m_context);
 }
 

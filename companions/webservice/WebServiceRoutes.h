@@ -69,6 +69,8 @@ private:
 /// What the routes work with.
 struct RouteContext {
     WebServiceStore& store;
+    /// The key text of the report cipher the program's reports are enciphered with.
+    std::string reportKey;
 };
 
 using RouteRegistration = void (*)(RouteTable& routes, RouteContext& context);

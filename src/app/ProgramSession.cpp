@@ -114,6 +114,17 @@ ProgramSession::ProgramSession(Setup setup)
         TESSEL_TRACE("wifi", "hotspot helper " << (m_wifi->Ready() ? "ready" : "without its library"));
     }
 
+    UsageStatistics::Context statistics;
+    statistics.identity = m_setup.identity;
+    statistics.programVersion = state.programVersion;
+    statistics.statisticsServer = settings.ReadString(SettingId::StatisticsServer);
+    statistics.statisticsCollector = settings.ReadString(SettingId::StatisticsCollector);
+    statistics.reportKey = m_setup.reportKey;
+    statistics.proxy = settings.ReadProxySetting();
+    statistics.send = m_setup.statisticsSend;
+    m_statistics = std::make_unique<UsageStatistics>(std::move(statistics));
+    m_statistics->SendStartPings();
+
     ApplySensorOptions();
     m_sensorThread->Start();
 }

@@ -21,10 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/MachineIdentity.h"
 #include "app/MemoryOptimization.h"
 #include "app/RecordDispatch.h"
 #include "app/ShutdownStages.h"
 #include "app/TLogger.h"
+#include "app/UsageStatistics.h"
 #include "core/Clock.h"
 #include "core/GlobalState.h"
 #include "core/NotificationPlanner.h"
@@ -39,6 +41,7 @@
 #include "powersave/PowerSaveLink.h"
 #include "service/HardwareStores.h"
 #include "service/TCoreControlThread.h"
+#include "settings/RegistrySettings.h"
 #include "settings/SettingsStore.h"
 #include "tools/TWiFiHelper.h"
 
@@ -117,6 +120,12 @@ public:
         std::function<std::int64_t()> wallClockMs;
         /// Where acknowledged disk health warnings are kept; empty: for this run only.
         std::filesystem::path smartAcknowledgementFile;
+        /// Who sends the statistics (read at start-up: MachineIdentity.h).
+        MachineIdentity identity;
+        /// The report cipher's key text (the registry's "ReportKey").
+        std::string reportKey{RegistrySettings::Definition(RegistryValueId::ReportKey).defaultValue};
+        /// Sends one statistics GET; empty: a reader on the network. Tests watch the URLs here.
+        std::function<void(const std::string& url)> statisticsSend;
         /// Shutdown steps as they run (besides Steps()); tests watch a session that is gone.
         std::function<void(std::string_view step)> onShutdownStep;
     };
@@ -210,6 +219,8 @@ public:
     /// hotspots, and after the shutdown, which stops a hotspot this program started.
     TWiFiHelper* WifiHelper() const { return m_wifi.get(); }
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
+    /// The usage statistics (pings, user and disk reports); lives until the session ends.
+    UsageStatistics& Statistics() { return *m_statistics; }
     /// The monitoring history; null when none is kept or its file could not be used.
     const HistoryStore* History() const { return m_history.get(); }
     /// Why there is no history (empty while there is one, or none was asked for).
@@ -264,6 +275,8 @@ private:
     std::string m_historyError;
     OptionSettings m_options;
     std::unique_ptr<RecordDispatcher> m_dispatcher;
+    // Outlives the shutdown stages, so pings sent while they stop still have their sender.
+    std::unique_ptr<UsageStatistics> m_statistics;
 
     // The shutdown stages, in the reverse of the shutdown order.
     ShutdownStage<TGlobalData> m_block{"shared block", m_shutdown};

@@ -28,6 +28,7 @@
 #include "platform/SystemFolders.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WindowDirectory.h"
+#include "settings/RegistrySettings.h"
 #include "ui/Fonts.h"
 #include "ui/QtMessagePump.h"
 #include "ui/QuitOnTermination.h"
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
     setup.hostedNetworkSupported =
         (osInfo.majorVersion > 6 || (osInfo.majorVersion == 6 && osInfo.minorVersion >= 1)) && !osInfo.server;
     setup.caption = tessel::MainWindowCaption();
+    {
+        const auto registry = tessel::RegistrySettings::FromEnvironment();
+        setup.identity = tessel::ReadMachineIdentity(registry ? &*registry : nullptr, folder);
+        if (registry) setup.reportKey = registry->ReadReportKey();
+    }
     // The monitoring history is the user's own, beside their other program data.
     if (const auto data = tessel::platform::SpecialFolderPath(tessel::platform::SpecialFolder::Data); !data.empty()) {
         setup.historyFile = data / "tessel" / "History.db";

@@ -12,13 +12,16 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string UrlEncode(std::string_view text) {
+namespace {
+
+std::string Encode(std::string_view text, std::string_view keptMarks) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size() * 3);
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            (c != '\0' && keptMarks.find(c) != std::string_view::npos)) {
             encoded += c;
         } else if (c == ' ') {
             encoded += '+';
@@ -29,6 +32,16 @@ std::string UrlEncode(std::string_view text) {
         }
     }
     return encoded;
+}
+
+}  // namespace
+
+std::string UrlEncode(std::string_view text) {
+    return Encode(text, {});
+}
+
+std::string QueryValueEncode(std::string_view text) {
+    return Encode(text, "-._~");
 }
 
 std::string UrlDecode(std::string_view text) {

@@ -12,6 +12,10 @@ namespace tessel {
 /// and two upper-case hexadecimal digits, so a multi-byte character is encoded byte by byte.
 std::string UrlEncode(std::string_view text);
 
+/// As UrlEncode, but the unreserved marks "-", ".", "_" and "~" stay as they are: a query value
+/// that reads as it was meant in logs ("p_run", "1.0.2").
+std::string QueryValueEncode(std::string_view text);
+
 /// The reverse for form data: "+" becomes a space and "%XY" the byte XY. A "%" not followed by two
 /// hexadecimal digits stays as it is.
 std::string UrlDecode(std::string_view text);

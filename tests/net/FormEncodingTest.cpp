@@ -23,6 +23,14 @@ TEST(FormEncoding, UrlEncodeKeepsOnlyLettersAndDigits) {
     for (const auto& c : cases) EXPECT_EQ(UrlEncode(c.text), c.encoded) << c.encoded;
 }
 
+TEST(FormEncoding, QueryValuesKeepTheUnreservedMarks) {
+    EXPECT_EQ(QueryValueEncode("-_.~*'() a&b#c"), "-_.~%2A%27%28%29+a%26b%23c");
+    EXPECT_EQ(QueryValueEncode(std::string("\0x", 2)), "%00x");
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    EXPECT_EQ(UrlDecode(QueryValueEncode(all)), all);
+}
+
 TEST(FormEncoding, DecodeIsTheReverseAndLeavesBrokenEscapes) {
     const std::string all = [] {
         std::string bytes;

@@ -6,6 +6,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "WebServiceProcess.h"
+#include "base/ReportCipher.h"
 #include "net/FormEncoding.h"
 #include "net/THttpReadThread.h"
 #include "net/WebServiceAddress.h"
@@ -42,11 +43,19 @@ TEST(WebService, StatisticsPathsKeepWhatArrives) {
     const std::string stat =
         "/stat/?pid=Tessel&type=brpt&action=userreport&hid=" + UrlEncode("PCI\\VEN_8086&DEV_1234") +
         "&content=" + content + "&appver=1.0.0.1&mid=m";
-    const std::string disk = "/disk.php?p=" + UrlEncode("q83v+/8=");
+    const std::string diskPlain = "pid=Tessel&p0=5&p1=0&p2=0&p3=0&p4=0&p5=0&p6=1&mid=m";
+    const std::string disk =
+        "/disk.php?p=" + UrlEncode(Base64Encode(*ReportEncrypt(diskPlain, "9C03B1E7A25F4D6E81B7C4A05D3E92F6")));
     for (const auto& path : {url2, stat, disk}) {
         EXPECT_EQ(Get(WebServiceUrl(service.Base(), path)), (std::pair<int, std::string>{200, "OK"})) << path;
     }
     EXPECT_EQ(Get(WebServiceUrl(service.Base() + "/", "/nothing/here")).first, 404);
+    // A disk report that does not decipher with the report key is refused, and not kept.
+    EXPECT_EQ(Get(WebServiceUrl(service.Base(), "/disk.php?p=" + UrlEncode("q83v+/8="))).first, 400);
+    EXPECT_EQ(Get(WebServiceUrl(service.Base(),
+                                "/disk.php?p=" + UrlEncode(Base64Encode(*ReportEncrypt(diskPlain, "another key")))))
+                  .first,
+              400);
     EXPECT_EQ(service.Terminate(), 0);
 
     auto store = webservice::WebServiceStore::Open(database);
@@ -70,7 +79,7 @@ TEST(WebService, StatisticsPathsKeepWhatArrives) {
 
     const auto disks = store->RequestsFor("/disk.php");
     ASSERT_EQ(disks.size(), 1u);
-    EXPECT_EQ(disks[0].Parameter("p"), "q83v+/8=");
+    EXPECT_EQ(disks[0].body, diskPlain);
     EXPECT_TRUE(store->RequestsFor("/nothing/here").empty());
 }
 

@@ -21,6 +21,8 @@ inline ProgramSession::Setup SessionSetup(platform::WindowDirectory& directory,
     setup.settings.defaultDataFolder = settingsFolder;
     setup.caption = MainWindowCaption();
     setup.historyFile = settingsFolder / "History.db";
+    // No statistics leave a test; a test that checks them sets its own sender.
+    setup.statisticsSend = [](const std::string&) {};
     return setup;
 }
 

@@ -160,6 +160,7 @@ void TFormMain::CreatePopups() {
         OpenUrl(std::string(kProductSiteUrl) + (path.starts_with('/') ? path.substr(1) : path) +
                 (query.empty() ? "" : "?" + query));
     };
+    popups.usagePing = [this](const std::string& event) { m_session.Statistics().SendStatPing("open", event); };
     m_popups = std::make_unique<TPopupNotifier>(std::move(popups));
 }
 
@@ -199,12 +200,15 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
                wifi->HasHostingAdapter(false);
     };
     page.openWifi = [this](std::function<void()> closed) { OpenWifiForm(std::move(closed)); };
+    page.usagePing = [this](const std::string& event) { m_session.Statistics().SendStatPing("open", event); };
     page.openDiskCheck = [this] {
         if (m_pages->Select(static_cast<int>(MainPage::Performance)) && m_performancePage != nullptr) {
             m_performancePage->OpenDiskCheck();
         }
     };
     m_page = new TFrameHardware(std::move(page), this);
+    // The overview counts once per run, unless the program started hidden in the tray.
+    if (m_session.State().splashArgument != "-splash") m_session.Statistics().SendStatPing("open", "p_main");
     m_pages->AddPage(
         QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
     m_pages->AddPage(
@@ -585,6 +589,8 @@ TFramePerformance* TFormMain::MakePerformancePage() {
     }
     disk.setBusy = [&state](bool busy) { state.busy = busy; };
     disk.lockNavigation = [this](bool locked) { m_pages->SetEnabled(!locked); };
+    disk.ping = [this](const std::string& action) { m_session.Statistics().SendStatPing("open", action); };
+    disk.sendDiskReport = [this](const ClassCounts& counts) { m_session.Statistics().SendDiskReport(counts); };
     disk.adviseBackup = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
     disk.openDiskHealth = [this] {
         if (m_page != nullptr) m_page->OpenDiskHealth();
@@ -710,7 +716,8 @@ void TFormMain::OpenWifiForm(std::function<void()> closed) {
         closed();
         return;
     }
-    auto* form = new TWIFIForm({wifi, {}, {}}, this);
+    auto* form = new TWIFIForm(
+        {wifi, [this](const std::string& event) { m_session.Statistics().SendStatPing("open", event); }, {}}, this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     m_wifiForm = form;
     connect(form, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
