@@ -16,6 +16,15 @@ extern "C" {
 __attribute__((visibility("default"))) int GetDllResource(void* module, const char* key, int type,
                                                           unsigned char* buffer, int capacity);
 
+/// Reads the tips data file "Log.dat" at `path` and hands its INI text (code page 936) to the
+/// caller: `*text` receives a buffer of `*length` bytes plus a terminating zero, to be given back
+/// with FreeMemIniFile. Returns non-zero on success; 0, leaving both outputs untouched, when the
+/// file is missing, unreadable, larger than 16 MiB plus its header, or damaged.
+__attribute__((visibility("default"))) int GetMemIniFile(const char* path, char** text, int* length);
+
+/// Frees a buffer GetMemIniFile gave out (NULL is ignored).
+__attribute__((visibility("default"))) void FreeMemIniFile(char* text);
+
 #ifdef __cplusplus
 }
 #endif

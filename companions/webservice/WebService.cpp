@@ -156,8 +156,9 @@ private:
     asio::steady_timer m_retry;
 };
 
-WebService::WebService(WebServiceStore& store, const WebServiceLimits& limits)
-    : m_context{store, std::string(RegistrySettings::Definition(RegistryValueId::ReportKey).defaultValue)},
+WebService::WebService(WebServiceStore& store, const WebServiceLimits& limits, std::filesystem::path filesFolder)
+    : m_context{store, std::string(RegistrySettings::Definition(RegistryValueId::ReportKey).defaultValue),
+                std::move(filesFolder)},
       m_server(std::make_unique<Server>(limits)) {
     RegisterRoutes(m_server->Routes(), m_context);
 }

@@ -9,6 +9,7 @@
 // connection cap a new connection is answered 503 and closed, and the accepted ones carry on.
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 
 #include "webservice/WebServiceRoutes.h"
@@ -33,7 +34,9 @@ struct WebServiceLimits {
 
 class WebService {
 public:
-    explicit WebService(WebServiceStore& store, const WebServiceLimits& limits = {});
+    /// `filesFolder`: where the file host's files are (see RouteContext).
+    explicit WebService(WebServiceStore& store, const WebServiceLimits& limits = {},
+                        std::filesystem::path filesFolder = {});
     ~WebService();
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;

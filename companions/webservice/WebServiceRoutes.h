@@ -4,6 +4,7 @@
 //
 // Routes see the stand-in's own small request and response types, never the server library's: the
 // server turns what arrived into a WebRequest (limits already enforced) and writes the WebResponse.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,6 +72,8 @@ struct RouteContext {
     WebServiceStore& store;
     /// The key text of the report cipher the program's reports are enciphered with.
     std::string reportKey;
+    /// Where the file host's files are ("Log.dat"); empty: the file host has none.
+    std::filesystem::path filesFolder;
 };
 
 using RouteRegistration = void (*)(RouteTable& routes, RouteContext& context);

@@ -1,4 +1,5 @@
-// tessel-webservice --port N --db FILE: the local stand-in of the program's web services. It
+// tessel-webservice --port N [--files DIR] --db FILE: the local stand-in of the program's web services
+// (the file host's files from DIR, by default the folder of the program). It
 // serves on 127.0.0.1 only; with port 0 it picks a free port. Once it listens it prints "port N"
 // on a line of its own, so a script or test can read where it is. SIGINT or SIGTERM end it.
 #include <sys/resource.h>
@@ -9,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "net/WebServiceAddress.h"
 #include "platform/ProcessInit.h"
+#include "platform/SystemFolders.h"
 #include "webservice/WebService.h"
 #include "webservice/WebServiceStore.h"
 
@@ -31,7 +34,7 @@ void RaiseDescriptorLimit() {
 }
 
 int Usage() {
-    (void)std::fprintf(stderr, "usage: tessel-webservice [--port N] --db FILE\n");
+    (void)std::fprintf(stderr, "usage: tessel-webservice [--port N] [--files DIR] --db FILE\n");
     return 2;
 }
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     tessel::platform::InitProcess("tessel-webservice");
     int port = tessel::kDefaultWebServicePort;
     std::string database;
+    std::filesystem::path files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--port" && i + 1 < argc) {
@@ -50,6 +54,8 @@ int main(int argc, char** argv) {
             port = static_cast<int>(value);
         } else if (argument == "--db" && i + 1 < argc) {
             database = argv[++i];
+        } else if (argument == "--files" && i + 1 < argc) {
+            files = argv[++i];
         } else {
             return Usage();
         }
@@ -69,7 +75,7 @@ int main(int argc, char** argv) {
         (void)std::fprintf(stderr, "tessel-webservice: cannot open %s\n", database.c_str());
         return 1;
     }
-    tessel::webservice::WebService service(*store);
+    tessel::webservice::WebService service(*store, {}, files.empty() ? tessel::platform::ProgramFolder() : files);
     const int bound = service.Bind(port);
     if (bound <= 0) {
         (void)std::fprintf(stderr, "tessel-webservice: cannot listen on 127.0.0.1:%d\n", port);

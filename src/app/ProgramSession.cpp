@@ -7,6 +7,7 @@
 #include "core/SensorModel.h"
 #include "hardware/HardwarePageModel.h"
 #include "monitor/TaskbarSensor.h"
+#include "net/WebServiceAddress.h"
 #include "platform/LogonStart.h"
 #include "powersave/TPowerSaveThread.h"
 
@@ -125,8 +126,61 @@ ProgramSession::ProgramSession(Setup setup)
     m_statistics = std::make_unique<UsageStatistics>(std::move(statistics));
     m_statistics->SendStartPings();
 
+    // The transfers' status files go beside the program, or to the user's data folder when the
+    // program folder is not the user's to write.
+    const std::filesystem::path dataFolder =
+        m_setup.settings.defaultDataFolder.empty() ? m_setup.programFolder : m_setup.settings.defaultDataFolder;
+    TCommManager::Context comm;
+    comm.loop = &loop;
+    comm.statusFolder = dataFolder / "StatsFiles";
+    std::error_code ignored;
+    std::filesystem::create_directories(comm.statusFolder, ignored);
+    comm.defaultThreadCount = 5;
+    comm.options.proxy = settings.ReadProxySetting();
+    comm.clock = m_setup.clock;
+    m_comm = std::make_unique<TCommManager>(std::move(comm));
+    m_tips = std::make_unique<TipsWorkers>(
+        loop, m_setup.programFolder,
+        std::vector<std::filesystem::path>{dataFolder / "Log.dat", m_setup.programFolder / "Log.dat"});
+
     ApplySensorOptions();
     m_sensorThread->Start();
+}
+
+bool ProgramSession::RegisterLogonStart() {
+    // The program itself, started into the tray a minute after the log-on.
+    const platform::LogonStartEntry entry{std::string(kLogonStartName),
+                                          m_setup.programFolder / "Tessel",
+                                          {std::string(kLogonStartArgument)},
+                                          std::string(kLogonStartDescription),
+                                          kLogonStartDelaySeconds};
+    return platform::RegisterLogonStart(entry, platform::RunningAsRoot());
+}
+
+void ProgramSession::StartPromotion(std::function<void()> onOffer, std::chrono::milliseconds delay) {
+    m_promotion.reset();
+    TQuillonThread::Context context;
+    context.loop = &Loop();
+    SettingsStore settings(m_setup.settings);
+    context.url = WebServiceUrl(settings.ReadString(SettingId::FileHost), "/quillon_3.cab");
+    context.options.proxy = settings.ReadProxySetting();
+    context.clock = m_setup.clock;
+    context.delay = delay;
+    context.onOffer = std::move(onOffer);
+    m_promotion = std::make_unique<TQuillonThread>(std::move(context));
+}
+
+void ProgramSession::DownloadTips() {
+    auto task = std::make_shared<TTaskParams>();
+    task->kind = TTaskParams::Download;
+    task->URL = WebServiceUrl(SettingsStore(m_setup.settings).ReadString(SettingId::FileHost), "/Log.dat");
+    task->destination = m_tips->DownloadTarget().string();
+    task->force = true;
+    task->threadCount = 1;
+    task->onDone = [](bool success, std::int32_t code, const std::string&) {
+        TESSEL_TRACE("tips", "tips data file " << (success ? "fetched" : "not fetched") << " (" << code << ")");
+    };
+    m_comm->AddTask(std::move(task));
 }
 
 ProgramSession::~ProgramSession() {
@@ -325,16 +379,10 @@ bool ProgramSession::ApplyOptions(const AppliedOptions& applied) {
         SettingsStore settings(m_setup.settings);
         written = WriteOptionSettings(settings, m_options, m_windowSettings.showBand, m_windowSettings.showMonitor);
     }
-    // The log-on start: the program itself, started into the tray a minute after the log-on.
-    const platform::LogonStartEntry entry{std::string(kLogonStartName),
-                                          m_setup.programFolder / "Tessel",
-                                          {std::string(kLogonStartArgument)},
-                                          std::string(kLogonStartDescription),
-                                          kLogonStartDelaySeconds};
     if (m_options.autoStart) {
-        m_options.autoStart = platform::RegisterLogonStart(entry, platform::RunningAsRoot());
+        m_options.autoStart = RegisterLogonStart();
     } else {
-        platform::RemoveLogonStart(entry.name);
+        platform::RemoveLogonStart(std::string(kLogonStartName));
     }
     ApplySensorOptions();
     if (m_powerSave) m_powerSave->Wrapper().ApplySettings(applied.scheme);

@@ -26,6 +26,8 @@
 #include "app/RecordDispatch.h"
 #include "app/ShutdownStages.h"
 #include "app/TLogger.h"
+#include "app/TQuillonThread.h"
+#include "app/TipsWorkers.h"
 #include "app/UsageStatistics.h"
 #include "core/Clock.h"
 #include "core/GlobalState.h"
@@ -36,6 +38,7 @@
 #include "monitor/TGlobalData.h"
 #include "monitor/TSensorThread.h"
 #include "monitor/TemperatureWarnings.h"
+#include "net/TCommManager.h"
 #include "options/OptionSettings.h"
 #include "platform/WindowDirectory.h"
 #include "powersave/PowerSaveLink.h"
@@ -221,6 +224,20 @@ public:
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
     /// The usage statistics (pings, user and disk reports); lives until the session ends.
     UsageStatistics& Statistics() { return *m_statistics; }
+    /// The task manager of the program's transfers (status files in "StatsFiles").
+    TCommManager& CommManager() { return *m_comm; }
+    /// The tips workers and the tip lists of the tips data file.
+    TipsWorkers& Tips() { return *m_tips; }
+    /// Fetches a fresh tips data file from the product's file host (the installed one serves
+    /// until it has arrived).
+    void DownloadTips();
+    /// Starts the promotion worker: `onOffer` runs on this thread when the offer file says the offer
+    /// runs (a few minutes from now). `delay` is the worker's wait.
+    void StartPromotion(std::function<void()> onOffer, std::chrono::milliseconds delay = std::chrono::minutes(3));
+    /// Ends the promotion worker (its wait or its request) and waits for it.
+    void StopPromotion() { m_promotion.reset(); }
+    /// Registers the log-on start "Kestrix" as the options dialog does; false when it could not be.
+    bool RegisterLogonStart();
     /// The monitoring history; null when none is kept or its file could not be used.
     const HistoryStore* History() const { return m_history.get(); }
     /// Why there is no history (empty while there is one, or none was asked for).
@@ -277,6 +294,9 @@ private:
     std::unique_ptr<RecordDispatcher> m_dispatcher;
     // Outlives the shutdown stages, so pings sent while they stop still have their sender.
     std::unique_ptr<UsageStatistics> m_statistics;
+    std::unique_ptr<TCommManager> m_comm;
+    std::unique_ptr<TipsWorkers> m_tips;
+    std::unique_ptr<TQuillonThread> m_promotion;
 
     // The shutdown stages, in the reverse of the shutdown order.
     ShutdownStage<TGlobalData> m_block{"shared block", m_shutdown};

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     }
     tessel::ProgramSession session(std::move(setup));
     tessel::TFormMain form(session, tessel::PageFromArgument(arguments.pageArgument));
+    session.DownloadTips();
     // A splash start belongs in the notification area; where there is none it starts minimised,
     // never hidden out of reach.
     form.show();

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include "app/InstanceHandOver.h"
 #include "app/OsProfile.h"
 #include "app/ProductInfo.h"
+#include "app/Promotion.h"
 #include "app/TWomOSInfo.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
@@ -30,6 +32,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/PageHost.h"
 #include "app/gui/TFrmProgress.h"
+#include "app/gui/TQuillonForm.h"
 #include "base/Log.h"
 #include "benchmark/StressTestProcesses.h"
 #include "benchmark/gui/TFramePerformance.h"
@@ -43,6 +46,7 @@
 #include "optimizer/OptimizerParts.h"
 #include "optimizer/gui/TFrame_Opti.h"
 #include "options/gui/TFrmOption.h"
+#include "platform/LogonStart.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SystemFolders.h"
@@ -50,6 +54,7 @@
 #include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "tools/gui/TWIFIForm.h"
 #include "ui/TKXSwitchButton.h"
+#include "ui/TLogPanel.h"
 #include "ui/TShadowForm.h"
 
 namespace tessel {
@@ -57,6 +62,10 @@ namespace {
 
 // The window's background, Windows colour 7619363 (0x00BBGGRR).
 constexpr QRgb kBackground = qRgb(0x23, 0x43, 0x74);
+
+// Where the log panels sit on their pages.
+const QRect kTemperatureLogGeometry(550, 330, 236, 120);
+const QRect kPowerLogGeometry(560, 330, 220, 120);
 
 }  // namespace
 
@@ -254,6 +263,7 @@ void TFormMain::CreateMenus() {
     });
 
     CreateMonitorDisplays();
+    CreatePromotion();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         TESSEL_TRACE("messages", "main window: no notification area; the monitor menu opens from the taskbar bar");
         return;
@@ -363,6 +373,10 @@ void TFormMain::EndSession() {
 void TFormMain::ShutDown() {
     if (m_shutDown) return;
     m_shutDown = true;
+    // The promotion worker ends (its wait or its request) before its pop-up goes.
+    m_session.StopPromotion();
+    delete m_quillon;
+    m_quillon = nullptr;
     // The optimizer's page waits for its worker, which uses the model.
     delete m_optiPage;
     m_optiPage = nullptr;
@@ -548,6 +562,7 @@ TFrameTemperature* TFormMain::MakeTemperaturePage() {
     };
     m_temperaturePage = new TFrameTemperature(std::move(context));
     m_session.Stores().SetTemperaturePage(m_temperaturePage->Handle());
+    m_temperatureLog = AddLogPanel(m_temperaturePage, MainPage::Temperature, kTemperatureLogGeometry, "Sensor");
     return m_temperaturePage;
 }
 
@@ -616,6 +631,7 @@ TFramePowerSave* TFormMain::MakePowerPage() {
     };
     m_powerPage = new TFramePowerSave(std::move(context));
     m_session.PowerSaving()->SetPageWindow(m_powerPage->Handle());
+    m_powerLog = AddLogPanel(m_powerPage, MainPage::PowerSave, kPowerLogGeometry, "PowerSave");
     return m_powerPage;
 }
 
@@ -722,6 +738,67 @@ void TFormMain::OpenWifiForm(std::function<void()> closed) {
     m_wifiForm = form;
     connect(form, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
     form->open();
+}
+
+void TFormMain::CreatePromotion() {
+    TQuillonForm::Context context;
+    context.install = [this](bool autoStart) { InstallFromPromotion(autoStart); };
+    context.neverAgain = [this] { SettingsStore(m_session.Settings()).WriteBool(SettingId::IsValid, false); };
+    m_quillon = new TQuillonForm(std::move(context), this);
+    m_quillon->hide();
+    m_session.StartPromotion([this] { ShowPromotion(); });
+}
+
+void TFormMain::ShowPromotion() {
+    if (m_quillon == nullptr) return;
+    SettingsStore settings(m_session.Settings());
+    PromotionFacts facts;
+    facts.isValid = settings.ReadBool(SettingId::IsValid);
+    facts.popupDate = settings.ReadString(SettingId::PopupDate);
+    facts.today = QDate::currentDate().toString("yyyyMMdd").toStdString();
+    facts.machineForm = static_cast<std::int32_t>(m_session.Stores().SummaryParams().machineForm);
+    facts.osMajorVersion = m_session.PowerSaving() != nullptr ? m_session.PowerSaving()->OsMajorVersion() : 6;
+    facts.logonStartExists = platform::LogonStartRegistered(std::string(kLogonStartName));
+    const PromotionDecision decision = DecidePromotion(facts);
+    if (!decision.show) return;
+    m_session.Statistics().SendStatPing("open", "p_open2013");
+    if (decision.writeInvalid) settings.WriteBool(SettingId::IsValid, false);
+    if (decision.writeDate) settings.WriteString(SettingId::PopupDate, facts.today);
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    m_quillon->ShowAt(screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768),
+                      decision.offerAutoStart);
+}
+
+void TFormMain::InstallFromPromotion(bool autoStart) {
+    if (autoStart) {
+        if (PowerSaveLink* link = m_session.PowerSaving(); link != nullptr) {
+            link->StartFromPromotion();
+            // The power page, when it exists, shows smart cooling on.
+            if (m_powerPage != nullptr) m_powerPage->StartFromOthers(SchemeWhileOn(1, link->OsMajorVersion()));
+        }
+        m_session.RegisterLogonStart();
+    }
+    OpenUrl(std::string(kProductSiteUrl) + "huodong/qinghui/?fromvisit=tips");
+}
+
+TLogPanel* TFormMain::AddLogPanel(QWidget* page, MainPage which, const QRect& geometry, const std::string& section) {
+    auto* panel = new TLogPanel([this](const std::string& url) { OpenUrl(url); }, page);
+    panel->setGeometry(geometry);
+    panel->hide();
+    const auto fill = [this, panel = QPointer<TLogPanel>(panel), section] {
+        m_session.Tips().Start(section, [panel](const std::vector<TipsLogNode>& nodes) {
+            if (panel.isNull()) return;
+            std::vector<LogPanelLine> lines;
+            for (const auto& node : nodes) lines.push_back({node.label, node.value, node.thirdText});
+            panel->ShowLines(lines);
+            panel->show();
+        });
+    };
+    fill();
+    connect(m_pages, &PageHost::PageSelected, panel, [which, fill](int index) {
+        if (index == static_cast<int>(which)) fill();
+    });
+    return panel;
 }
 
 void TFormMain::RedrawCategory(Category category) {

@@ -33,6 +33,8 @@ class TFrmProgress;
 class TFrmTray;
 class TFrame_Opti;
 class OptimizerParts;
+class TLogPanel;
+class TQuillonForm;
 
 class TFormMain : public QWidget, private SessionWindows, private MainWindowActions {
     Q_OBJECT
@@ -89,6 +91,12 @@ private:
     TFramePowerSave* MakePowerPage();
     // "无线共享": the hotspot window over the main window; `closed` runs once it has closed.
     void OpenWifiForm(std::function<void()> closed);
+    // The promotion pop-up: made hidden at the start, shown when the offer runs.
+    void CreatePromotion();
+    void ShowPromotion();
+    void InstallFromPromotion(bool autoStart);
+    // A log panel of the tips data file on `page`, filled with its section whenever it is selected.
+    TLogPanel* AddLogPanel(QWidget* page, MainPage which, const QRect& geometry, const std::string& section);
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
     TFrame_Opti* MakeOptimizerPage();
@@ -146,6 +154,9 @@ private:
     TFramePowerSave* m_powerPage = nullptr;
     // The hotspot window while it is open: it goes before the helper it works with.
     QPointer<QDialog> m_wifiForm;
+    TQuillonForm* m_quillon = nullptr;
+    TLogPanel* m_temperatureLog = nullptr;
+    TLogPanel* m_powerLog = nullptr;
     TFrameTemperature* m_temperaturePage = nullptr;
     TFrmOption* m_options = nullptr;
     TFramePerformance* m_performancePage = nullptr;
