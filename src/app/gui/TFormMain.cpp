@@ -64,8 +64,8 @@ namespace {
 constexpr QRgb kBackground = qRgb(0x23, 0x43, 0x74);
 
 // Where the log panels sit on their pages.
-const QRect kTemperatureLogGeometry(550, 330, 236, 120);
-const QRect kPowerLogGeometry(560, 330, 220, 120);
+const QRect kTemperatureLogGeometry(550, 345, 240, 100);
+const QRect kPowerLogGeometry(12, 230, 530, 200);
 
 }  // namespace
 
