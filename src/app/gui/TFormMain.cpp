@@ -24,6 +24,7 @@
 #include "app/OsProfile.h"
 #include "app/ProductInfo.h"
 #include "app/Promotion.h"
+#include "app/SecuritySuite.h"
 #include "app/TWomOSInfo.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
@@ -31,6 +32,8 @@
 #include "app/gui/HideToTray.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/PageHost.h"
+#include "app/gui/TFrmAdvTools.h"
+#include "app/gui/TFrmConfirmOrvex.h"
 #include "app/gui/TFrmProgress.h"
 #include "app/gui/TQuillonForm.h"
 #include "base/Log.h"
@@ -42,6 +45,7 @@
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TFrmTray.h"
 #include "monitor/gui/TPopupNotifier.h"
+#include "net/FormEncoding.h"
 #include "optimizer/OptiPrivileges.h"
 #include "optimizer/OptimizerParts.h"
 #include "optimizer/gui/TFrame_Opti.h"
@@ -62,6 +66,9 @@ namespace {
 
 // The window's background, Windows colour 7619363 (0x00BBGGRR).
 constexpr QRgb kBackground = qRgb(0x23, 0x43, 0x74);
+
+// Where the security suite's installer is downloaded from.
+constexpr std::string_view kSuiteInstallerUrl = "https://tessel.example/orvex/OrvexSetup.exe";
 
 // Where the log panels sit on their pages.
 const QRect kTemperatureLogGeometry(550, 345, 240, 100);
@@ -247,9 +254,10 @@ void TFormMain::CreateMenus() {
     m_mainMenu = new QMenu(this);
     connect(m_mainMenu->addAction(QString::fromUtf8("设置")), &QAction::triggered, this,
             [this] { OpenOptions(OptionTab::General); });
-    // The update check and the advanced tools come with their subsystems.
-    for (const char* caption : {"检查更新", "高级工具"})
-        m_mainMenu->addAction(QString::fromUtf8(caption))->setEnabled(false);
+    // The update check comes with its subsystem.
+    m_mainMenu->addAction(QString::fromUtf8("检查更新"))->setEnabled(false);
+    connect(m_mainMenu->addAction(QString::fromUtf8("高级工具")), &QAction::triggered, this,
+            [this] { OpenAdvancedTools(); });
     m_mainMenu->addSeparator();
     const std::string site = "https://" + std::string(kSiteHost) + "/";
     connect(m_mainMenu->addAction(QString::fromUtf8("官方网站")), &QAction::triggered, this,
@@ -738,6 +746,64 @@ void TFormMain::OpenWifiForm(std::function<void()> closed) {
     m_wifiForm = form;
     connect(form, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
     form->open();
+}
+
+SecuritySuite TFormMain::Suite() {
+    SecuritySuite::Context context;
+    context.programFolder = m_session.ProgramFolder();
+    if (const auto folder = platform::RegistryStore::DefaultFolder()) {
+        m_suiteRegistry = std::make_unique<platform::RegistryStore>(*folder);
+        context.registry = m_suiteRegistry.get();
+    }
+    context.windowExists = [this](const std::string& className) {
+        return m_session.Directory().FindWindow(className, std::nullopt) != 0;
+    };
+    context.run = [](const std::vector<std::string>& arguments) {
+        return static_cast<bool>(platform::Spawn(arguments));
+    };
+    return SecuritySuite(std::move(context));
+}
+
+void TFormMain::OpenAdvancedTools() {
+    if (m_session.State().busy || m_session.State().modalDialog) return;
+    auto* tools = new TFrmAdvTools(
+        [this](const std::string& name) { HandleSuiteOutcome(Suite().LaunchFunction(name)); },
+        [this] {
+            const SuiteOutcome outcome = Suite().RunTool(kSuiteSoftwareManager);
+            HandleSuiteOutcome(outcome);
+            if (outcome == SuiteOutcome::Started) {
+                m_session.Statistics().SendToCollector("/stat/?type=open&action=tessel&m=" +
+                                                       QueryValueEncode(m_session.Statistics().Identity().machineId));
+            }
+        },
+        this);
+    tools->setAttribute(Qt::WA_DeleteOnClose);
+    tools->open();
+}
+
+void TFormMain::HandleSuiteOutcome(SuiteOutcome outcome) {
+    if (outcome == SuiteOutcome::ToolMissing) {
+        ShowMessageBox(m_session.State(), "该程序未能正确安装，不能打开。", true, this);
+        return;
+    }
+    if (outcome != SuiteOutcome::OfferInstall && outcome != SuiteOutcome::InstallRunning) return;
+    GlobalState& state = m_session.State();
+    state.HideAllPopups();
+    state.modalDialog = true;
+    auto* confirm = new TFrmConfirmOrvex(outcome == SuiteOutcome::InstallRunning, this);
+    confirm->setAttribute(Qt::WA_DeleteOnClose);
+    connect(confirm, &QDialog::finished, this, [this](int result) {
+        m_session.State().modalDialog = false;
+        if (result != QDialog::Accepted) return;
+        // The suite's installer is a separate program; it runs only when it is one of ours.
+        const std::filesystem::path installer = m_session.ProgramFolder() / "OrvexInst.exe";
+        const bool trusted =
+            CompanionFiles(m_session.ProgramFolder()).CheckCompanionFile(installer) == CompanionVerdict::Accepted;
+        if (!trusted || !platform::Spawn({installer.string(), "/URL:" + std::string(kSuiteInstallerUrl)})) {
+            ShowMessageBox(m_session.State(), "该程序未能正确安装，不能打开。", true, this);
+        }
+    });
+    confirm->open();
 }
 
 void TFormMain::CreatePromotion() {

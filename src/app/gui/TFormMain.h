@@ -14,6 +14,7 @@
 
 #include "app/MainWindowCommands.h"
 #include "app/ProgramSession.h"
+#include "app/SecuritySuite.h"
 #include "app/StartupArguments.h"
 
 class QBoxLayout;
@@ -93,6 +94,10 @@ private:
     void OpenWifiForm(std::function<void()> closed);
     // The promotion pop-up: made hidden at the start, shown when the offer runs.
     void CreatePromotion();
+    // "高级工具" and the security suite's answers.
+    SecuritySuite Suite();
+    void OpenAdvancedTools();
+    void HandleSuiteOutcome(SuiteOutcome outcome);
     void ShowPromotion();
     void InstallFromPromotion(bool autoStart);
     // A log panel of the tips data file on `page`, filled with its section whenever it is selected.
@@ -155,6 +160,7 @@ private:
     // The hotspot window while it is open: it goes before the helper it works with.
     QPointer<QDialog> m_wifiForm;
     TQuillonForm* m_quillon = nullptr;
+    std::unique_ptr<platform::RegistryStore> m_suiteRegistry;
     TLogPanel* m_temperatureLog = nullptr;
     TLogPanel* m_powerLog = nullptr;
     TFrameTemperature* m_temperaturePage = nullptr;
