@@ -14,8 +14,8 @@ bool IsWebLink(const std::string& link) {
 
 }  // namespace
 
-TLogPanel::TLogPanel(std::function<void(const std::string& url)> openUrl, QWidget* parent)
-    : QTreeWidget(parent), m_openUrl(std::move(openUrl)) {
+TLogPanel::TLogPanel(std::function<void(const std::string& url)> openUrl, bool withValues, QWidget* parent)
+    : QTreeWidget(parent), m_openUrl(std::move(openUrl)), m_withValues(withValues) {
     setColumnCount(1);
     header()->hide();
     setRootIsDecorated(false);
@@ -23,7 +23,7 @@ TLogPanel::TLogPanel(std::function<void(const std::string& url)> openUrl, QWidge
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
-    setWordWrap(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setIndentation(8);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         const std::string link = item->data(0, kLinkRole).toString().toStdString();
@@ -39,9 +39,10 @@ void TLogPanel::ShowLines(const std::vector<LogPanelLine>& lines) {
     bold.setBold(true);
     root->setFont(0, bold);
     for (const auto& line : lines) {
-        const QString text = line.value.empty() ? QString::fromStdString(line.label)
-                                                : QString::fromStdString(line.label) + QString::fromUtf8("：") +
-                                                      QString::fromStdString(line.value);
+        const QString text =
+            !m_withValues || line.value.empty()
+                ? QString::fromStdString(line.label)
+                : QString::fromStdString(line.label) + QString::fromUtf8("：") + QString::fromStdString(line.value);
         auto* item = new QTreeWidgetItem(root, {text});
         item->setToolTip(0, QString::fromStdString(line.value));
         if (IsWebLink(line.link)) {

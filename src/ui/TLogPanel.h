@@ -20,8 +20,9 @@ struct LogPanelLine {
 class TLogPanel : public QTreeWidget {
     Q_OBJECT
 public:
-    /// `openUrl` opens a link in the browser.
-    explicit TLogPanel(std::function<void(const std::string& url)> openUrl, QWidget* parent = nullptr);
+    /// `openUrl` opens a link in the browser. `withValues`: a line reads "label：text"; otherwise
+    /// (a narrow panel) only the label, with the text as its tooltip.
+    TLogPanel(std::function<void(const std::string& url)> openUrl, bool withValues, QWidget* parent = nullptr);
 
     /// Replaces the lines: the root "官方日志" and the entries under it, expanded.
     void ShowLines(const std::vector<LogPanelLine>& lines);
@@ -34,6 +35,7 @@ private:
     void Underline(QTreeWidgetItem* item);
 
     std::function<void(const std::string& url)> m_openUrl;
+    bool m_withValues;
     QTreeWidgetItem* m_underlined = nullptr;
 };
 

@@ -67,6 +67,13 @@ namespace {
 // The window's background, Windows colour 7619363 (0x00BBGGRR).
 constexpr QRgb kBackground = qRgb(0x23, 0x43, 0x74);
 
+// The tips worker's lines as a log panel shows them.
+std::vector<LogPanelLine> LogLines(const std::vector<TipsLogNode>& nodes) {
+    std::vector<LogPanelLine> lines;
+    for (const auto& node : nodes) lines.push_back({node.label, node.value, node.thirdText});
+    return lines;
+}
+
 // Where the security suite's installer is downloaded from.
 constexpr std::string_view kSuiteInstallerUrl = "https://tessel.example/orvex/OrvexSetup.exe";
 
@@ -217,6 +224,10 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
     };
     page.openWifi = [this](std::function<void()> closed) { OpenWifiForm(std::move(closed)); };
     page.usagePing = [this](const std::string& event) { m_session.Statistics().SendStatPing("open", event); };
+    page.loadAdvice = [this](const std::string& section, std::function<void(std::vector<LogPanelLine>)> shown) {
+        m_session.Tips().Start(
+            section, [shown = std::move(shown)](const std::vector<TipsLogNode>& nodes) { shown(LogLines(nodes)); });
+    };
     page.openDiskCheck = [this] {
         if (m_pages->Select(static_cast<int>(MainPage::Performance)) && m_performancePage != nullptr) {
             m_performancePage->OpenDiskCheck();
@@ -848,15 +859,14 @@ void TFormMain::InstallFromPromotion(bool autoStart) {
 }
 
 TLogPanel* TFormMain::AddLogPanel(QWidget* page, MainPage which, const QRect& geometry, const std::string& section) {
-    auto* panel = new TLogPanel([this](const std::string& url) { OpenUrl(url); }, page);
+    // The power page's panel is wide enough for the texts; the temperature page's shows headlines.
+    auto* panel = new TLogPanel([this](const std::string& url) { OpenUrl(url); }, geometry.width() >= 400, page);
     panel->setGeometry(geometry);
     panel->hide();
     const auto fill = [this, panel = QPointer<TLogPanel>(panel), section] {
         m_session.Tips().Start(section, [panel](const std::vector<TipsLogNode>& nodes) {
             if (panel.isNull()) return;
-            std::vector<LogPanelLine> lines;
-            for (const auto& node : nodes) lines.push_back({node.label, node.value, node.thirdText});
-            panel->ShowLines(lines);
+            panel->ShowLines(LogLines(nodes));
             panel->show();
         });
     };

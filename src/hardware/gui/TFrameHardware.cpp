@@ -189,6 +189,15 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
         gauges->addWidget(gauge.bar, row + 1, 0, 1, 3);
     }
     right->addLayout(gauges);
+    right->addSpacing(8);
+    m_advice = new TLogPanel(
+        [this](const std::string& url) {
+            if (m_context.openUrl) m_context.openUrl(url);
+        },
+        false, this);
+    m_advice->setObjectName("advicePanel");
+    m_advice->hide();
+    right->addWidget(m_advice, 1);
     right->addStretch();
     auto* rightPanel = new QWidget(this);
     rightPanel->setLayout(right);
@@ -291,6 +300,7 @@ void TFrameHardware::ShowCurrentCategory() {
         m_headingTemperature->clear();
     }
     const bool power = m_current == Category::PowerEstimate;
+    ShowAdvice();
     m_diskHealth->setVisible(m_current == Category::Disks && m_context.smartHelper);
     m_rows->setVisible(!power);
     m_powerPanel->setVisible(power);
@@ -313,6 +323,22 @@ void TFrameHardware::ShowCurrentCategory() {
     const CategoryView view = RenderCategory(m_current, stores, RenderMode::Page, local);
     ShowRows(view);
     ShowLogos(view);
+}
+
+void TFrameHardware::ShowAdvice() {
+    const char* section = m_current == Category::PowerEstimate ? "PowerCaculator"
+                          : m_current == Category::Health      ? "Health"
+                                                               : nullptr;
+    m_advice->hide();
+    if (section == nullptr || !m_context.loadAdvice) return;
+    const Category asked = m_current;
+    m_context.loadAdvice(section,
+                         [this, asked, advice = QPointer<TLogPanel>(m_advice)](std::vector<LogPanelLine> lines) {
+                             // The answer of a category the user has left meanwhile is not shown.
+                             if (advice.isNull() || m_current != asked) return;
+                             advice->ShowLines(lines);
+                             advice->show();
+                         });
 }
 
 LocalHardwareFacts TFrameHardware::LocalFacts() const {

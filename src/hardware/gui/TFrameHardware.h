@@ -16,6 +16,7 @@
 #include "hardware/gui/TDiskSmartForm.h"
 #include "hardware/gui/TFrmConfirmReport.h"
 #include "platform/MessageLoop.h"
+#include "ui/TLogPanel.h"
 
 class QComboBox;
 class QLabel;
@@ -71,6 +72,10 @@ public:
         std::function<void(const std::string& event)> usagePing;
         /// "磁盘检测": opens the benchmark page's disk-check tab. Empty: the button stays disabled.
         std::function<void()> openDiskCheck;
+        /// The tips data file's lines of `section` ("PowerCaculator", "Health"), handed to `shown`
+        /// on this thread when there are any; empty: no advice panel.
+        std::function<void(const std::string& section, std::function<void(std::vector<LogPanelLine> lines)> shown)>
+            loadAdvice;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
@@ -116,6 +121,7 @@ private:
     void SaveChosenDocument(ReportChoice choice);
     // The system's own facts (the network adapters' state), read when a view needs them.
     LocalHardwareFacts LocalFacts() const;
+    void ShowAdvice();
     // The question (or, without `yes`, the warning) after a document was saved.
     void Ask(const std::string& question, std::function<void()> yes);
     QWidget* CreatePowerPanel();
@@ -141,6 +147,8 @@ private:
     QPushButton* m_copy = nullptr;
     QPushButton* m_capture = nullptr;
     QPushButton* m_diskHealth = nullptr;
+    // The advice of the power estimate and the health view, from the tips data file.
+    TLogPanel* m_advice = nullptr;
     std::array<QPushButton*, 4> m_tools{};
     struct LogoWidgets {
         QLabel* picture = nullptr;
