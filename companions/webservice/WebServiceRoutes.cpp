@@ -5,12 +5,14 @@
 
 #include "net/FormEncoding.h"
 #include "webservice/StatisticsRoutes.h"
+#include "webservice/UpdateRoutes.h"
 
 namespace tessel::webservice {
 namespace {
 
 const RouteTableEntry kRouteTable[] = {
     {"statistics", RegisterStatisticsRoutes},
+    {"update", RegisterUpdateRoutes},
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
