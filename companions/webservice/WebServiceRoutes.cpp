@@ -6,6 +6,7 @@
 #include "net/FormEncoding.h"
 #include "webservice/FileHostRoutes.h"
 #include "webservice/StatisticsRoutes.h"
+#include "webservice/UpdateRoutes.h"
 
 namespace tessel::webservice {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 const RouteTableEntry kRouteTable[] = {
     {"statistics", RegisterStatisticsRoutes},
     {"file host", RegisterFileHostRoutes},
+    {"update", RegisterUpdateRoutes},
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

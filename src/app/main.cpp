@@ -14,6 +14,7 @@
 #include "app/ProductInfo.h"
 #include "app/ProgramSession.h"
 #include "app/ProgramStartup.h"
+#include "app/ProgramUpdate.h"
 #include "app/StartupArguments.h"
 #include "app/TLogger.h"
 #include "app/gui/DefaultFont.h"
@@ -21,8 +22,10 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/QtTranslations.h"
 #include "app/gui/TFormMain.h"
+#include "platform/FileVersion.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
+#include "platform/ProcessImage.h"
 #include "platform/ProcessInit.h"
 #include "platform/Screen.h"
 #include "platform/SystemFolders.h"
@@ -77,6 +80,14 @@ int main(int argc, char** argv) {
                                QMessageBox::Information);
         }
         return 0;
+    }
+
+    // An update staged by the last run is applied before anything of the folder is loaded, and the
+    // new version then starts in this process's place.
+    if (tessel::ApplyStagedUpdateAtStart(folder, tessel::platform::FileVersion(folder / "Tessel")) ==
+        tessel::update::ApplyResult::Applied) {
+        instanceMutex.reset();
+        tessel::platform::ReplaceProcessImage(folder / "Tessel", std::vector<std::string>(argv, argv + argc));
     }
 
     auto startState = std::make_unique<tessel::GlobalState>();

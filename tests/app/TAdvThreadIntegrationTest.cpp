@@ -112,7 +112,11 @@ TEST_F(TipsTest, WorkersHandTheLinesToTheLoopThread) {
     while (shown.empty() && std::chrono::steady_clock::now() < end) loop.PumpFor(10ms);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(onLoopThread);
-    EXPECT_EQ(workers.Tips().healthTips.size(), 1u);
+    {
+        // The worker holds the lists' lock for its whole run: the lists are complete once it is free.
+        std::lock_guard lock(workers.Tips().lock);
+        EXPECT_EQ(workers.Tips().healthTips.size(), 1u);
+    }
     EXPECT_EQ(workers.DownloadTarget(), m_dir / "missing" / "Log.dat");
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "LoopbackHttpServer.h"
@@ -141,14 +142,17 @@ TEST_F(CommManagerTest, ExistingDestinationIsReportedWithoutADownload) {
 }
 
 TEST_F(CommManagerTest, EqualUrlMergesIntoTheRunningTaskWithoutRestart) {
+    // The first piece is sent, then the server waits until the test lets it go on.
+    std::promise<void> goOn;
+    const std::shared_future<void> resume = goOn.get_future().share();
     LoopbackHttpServer* self = nullptr;
-    LoopbackHttpServer server([&self](const RawRequest& request, ServerConnection& connection) {
+    LoopbackHttpServer server([&self, resume](const RawRequest& request, ServerConnection& connection) {
         test::ServeOptions options;
         options.pieceSize = 50000;
-        options.afterPiece = [&self](std::size_t sent, ServerConnection& c) {
+        options.afterPiece = [&self, resume](std::size_t sent, ServerConnection&) {
             if (sent == 50000) {
                 self->Note("held");
-                c.Hold();
+                resume.wait_for(30s);
             }
         };
         test::ServeContent(request, connection, kFile, options);
@@ -167,7 +171,7 @@ TEST_F(CommManagerTest, EqualUrlMergesIntoTheRunningTaskWithoutRestart) {
     EXPECT_EQ(m_manager->AddTask(b), id);
     EXPECT_EQ(m_manager->Count(), 1u);
     EXPECT_TRUE(a->running);
-    server.ReleaseHeld();
+    goOn.set_value();
     PumpUntil([&] { return first.calls + second.calls > 0; });
 
     EXPECT_EQ(first.calls, 0);

@@ -36,6 +36,7 @@
 #include "app/gui/TFrmConfirmOrvex.h"
 #include "app/gui/TFrmProgress.h"
 #include "app/gui/TQuillonForm.h"
+#include "app/gui/UpdateStatusLine.h"
 #include "base/Log.h"
 #include "benchmark/StressTestProcesses.h"
 #include "benchmark/gui/TFramePerformance.h"
@@ -91,7 +92,10 @@ TFormMain::TFormMain(ProgramSession& session, std::optional<StartPage> startPage
     m_progress = new TFrmProgress(
         m_session.Loop(), [this](const THardwareEnvelope& envelope) { m_session.DispatchRecord(envelope); }, this);
     m_session.SetWindows(this);
-    m_session.SetCommandHandler([this](platform::WindowMessage& message) { return m_commands.Handle(message); });
+    m_session.SetCommandHandler([this](platform::WindowMessage& message) -> std::int64_t {
+        if (m_updateLine->HandleMessage(message.message)) return 0;
+        return m_commands.Handle(message);
+    });
     m_session.SetShutdownHook([this](std::string_view step) { TearDownBefore(step); });
 }
 
@@ -149,10 +153,24 @@ QBoxLayout* TFormMain::BuildChrome() {
     pageArea->setPalette(pagePalette);
     m_pages = new PageHost(m_session.State(), tabs, pageArea, this);
     layout->addWidget(pageArea, 1);
-    // The status line: the versions.
-    auto* status = new QLabel(QString::fromStdString(m_session.State().versionStatusText), this);
-    status->setStyleSheet("color: #cfd8e6; padding: 3px 10px;");
-    layout->addWidget(status);
+    // The status line: the versions and the update check.
+    UpdateCheckContext update;
+    update.programFolder = m_session.ProgramFolder();
+    update.programVersion = m_session.State().programVersion;
+    update.postToWindow = [this](std::uint32_t message) { m_session.Loop().PostMessage(Handle(), message); };
+    update.machineIdentifier = [this] { return m_session.Statistics().Identity().machineId; };
+    update.usagePing = [this](const std::string& kind, const std::string& action) {
+        m_session.Statistics().SendStatPing(kind, action);
+    };
+    update.clock = &DefaultClock();
+    update.loadLibrary = [folder = m_session.ProgramFolder()](const std::filesystem::path& path) {
+        return CompanionFiles(folder).LoadCompanionLibrary(path);
+    };
+    UpdateStatusLine::Hooks updateHooks{&m_session.State(), [this] { CloseForGood(); },
+                                        [this](const std::string& address) { OpenUrl(address); },
+                                        std::string(kProductSiteUrl)};
+    m_updateLine = new UpdateStatusLine(m_session.State().versionStatusText, std::move(update), updateHooks, this);
+    layout->addWidget(m_updateLine);
     TShadowForm::Attach(this);
     return tabs;
 }
@@ -265,8 +283,8 @@ void TFormMain::CreateMenus() {
     m_mainMenu = new QMenu(this);
     connect(m_mainMenu->addAction(QString::fromUtf8("设置")), &QAction::triggered, this,
             [this] { OpenOptions(OptionTab::General); });
-    // The update check comes with its subsystem.
-    m_mainMenu->addAction(QString::fromUtf8("检查更新"))->setEnabled(false);
+    connect(m_mainMenu->addAction(QString::fromUtf8("检查更新")), &QAction::triggered, this,
+            [this] { m_updateLine->CheckForUpdate(0); });
     connect(m_mainMenu->addAction(QString::fromUtf8("高级工具")), &QAction::triggered, this,
             [this] { OpenAdvancedTools(); });
     m_mainMenu->addSeparator();
@@ -510,6 +528,8 @@ void TFormMain::ShowDetectionResults() {
         m_displays->SetMonitorVisible(Settings().showMonitor);
         m_displays->SetTaskbarDisplay(Settings().showBand);
     }
+    // The automatic update check, once per run.
+    m_updateLine->OnDetectionComplete(SettingsStore(m_session.Settings()).ReadBool(SettingId::AutoUpdate));
     // Power saving that was on at the last exit runs again once the machine is known.
     if (m_session.ResumePowerSaving()) {
         ShowNoticeBox(m_session.State(), this, kOtherSaverAtStartupTitle, kOtherSaverAtStartupText);

@@ -36,6 +36,7 @@ class TFrame_Opti;
 class OptimizerParts;
 class TLogPanel;
 class TQuillonForm;
+class UpdateStatusLine;
 
 class TFormMain : public QWidget, private SessionWindows, private MainWindowActions {
     Q_OBJECT
@@ -75,6 +76,8 @@ public:
     void OpenOptions(OptionTab tab, std::function<void(bool accepted)> closed = {});
     /// The options dialog while it is open.
     TFrmOption* OptionsDialog() const { return m_options; }
+    /// The status line with the update check.
+    UpdateStatusLine& UpdateLine() const { return *m_updateLine; }
     /// The monitor menu, the floating monitor and the taskbar display.
     TFrmTray& MonitorDisplays() const { return *m_displays; }
 
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<OptimizerParts> m_optimizer;
     TFrame_Opti* m_optiPage = nullptr;
     bool m_rebootAsked = false;
+    UpdateStatusLine* m_updateLine = nullptr;
 };
 
 }  // namespace tessel
