@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <thread>
+
 #include "app/CompanionFiles.h"
 #include "app/InstanceHandOver.h"
 #include "app/OsProfile.h"
@@ -31,6 +33,7 @@
 #include "app/gui/PageHost.h"
 #include "app/gui/TFrmProgress.h"
 #include "base/Log.h"
+#include "benchmark/CompanionBenchmarkLibraries.h"
 #include "benchmark/StressTestProcesses.h"
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
@@ -43,6 +46,8 @@
 #include "optimizer/OptimizerParts.h"
 #include "optimizer/gui/TFrame_Opti.h"
 #include "options/gui/TFrmOption.h"
+#include "phone/UsbPhonePresence.h"
+#include "phone/gui/TPKForm.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SystemFolders.h"
@@ -204,6 +209,12 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
             m_performancePage->OpenDiskCheck();
         }
     };
+    page.openPhoneBench = [this] {
+        if (m_pages->Select(static_cast<int>(MainPage::Performance)) && m_performancePage != nullptr) {
+            m_performancePage->OpenPhoneBench();
+        }
+    };
+    page.openComparison = [this] { OpenComparison(); };
     m_page = new TFrameHardware(std::move(page), this);
     m_pages->AddPage(
         QString::fromUtf8("硬件检测"), [this] { return m_page; }, true);
@@ -589,8 +600,70 @@ TFramePerformance* TFormMain::MakePerformancePage() {
     disk.openDiskHealth = [this] {
         if (m_page != nullptr) m_page->OpenDiskHealth();
     };
+    context.openComparison = [this] { OpenComparison(); };
+    TFramePhoneBench::Context& phone = context.phone;
+    phone.phone = MakePhoneContext();
+    phone.confirmNotice = [this] {
+        return TFrmConfirmAwayMode::Execute("ConfirmPerformancePhone", m_session.Settings(), this, &m_session.State());
+    };
+    phone.showMessage = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
+    phone.setRunning = [&state](bool running) { state.busy = running; };
+    phone.openHelp = [this] { OpenUsbDebuggingHelp(); };
     m_performancePage = new TFramePerformance(std::move(context));
     return m_performancePage;
+}
+
+PhoneContext TFormMain::MakePhoneContext() {
+    PhoneContext phone;
+    const std::filesystem::path folder = m_session.ProgramFolder();
+    phone.programFolder = folder;
+    // The debug bridge of the program folder when it passes the companion check, else the system's.
+    const std::filesystem::path own = folder / "adb";
+    std::error_code error;
+    phone.adb = std::filesystem::exists(own, error) &&
+                        CompanionFiles(folder).CheckCompanionFile(own) == CompanionVerdict::Accepted
+                    ? own
+                    : std::filesystem::path("adb");
+    phone.fileHash = [](const std::filesystem::path& file) { return Sha256OfFile(file); };
+    return phone;
+}
+
+void TFormMain::OpenUsbDebuggingHelp() {
+    OpenUrl(std::string(kForumUrl) + "usb-debugging.html");
+}
+
+void TFormMain::OpenComparison() {
+    TPKForm::Context context;
+    context.phone = MakePhoneContext();
+    context.phonePresent = [this] {
+        const TFramePhoneBench* phone = m_performancePage != nullptr ? m_performancePage->PhoneBench() : nullptr;
+        return phone != nullptr ? phone->PhoneKnown() : UsbDebugInterfacePresent();
+    };
+    context.openNBench = [folder = m_session.ProgramFolder()]() -> std::unique_ptr<NBenchLibrary> {
+        return CompanionBenchmarkLibraries([folder](std::string_view name) {
+                   return CompanionFiles(folder).LoadCompanionLibrary(folder / std::string(name));
+               })
+            .OpenNBench();
+    };
+    context.threadCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    context.storedComputerScore = [this] {
+        SettingsStore store(m_session.Settings());
+        const std::int32_t last = store.ReadScore(SettingId::LastPKPCScore);
+        return last > 0 ? last : store.ReadScore(SettingId::Score2000AndXP);
+    };
+    context.storeComputerScore = [this](int score) {
+        SettingsStore(m_session.Settings()).WriteScore(SettingId::LastPKPCScore, score);
+    };
+    context.openHelp = [this] { OpenUsbDebuggingHelp(); };
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size() * screen->devicePixelRatio();
+        context.screenWidth = size.width();
+        context.screenHeight = size.height();
+    }
+    auto* form = new TPKForm(std::move(context), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
 }
 
 TFramePowerSave* TFormMain::MakePowerPage() {

@@ -15,6 +15,7 @@
 #include "app/MainWindowCommands.h"
 #include "app/ProgramSession.h"
 #include "app/StartupArguments.h"
+#include "phone/PhoneSession.h"
 
 class QBoxLayout;
 class QMenu;
@@ -91,6 +92,11 @@ private:
     void OpenWifiForm(std::function<void()> closed);
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
+    // The phone workers' facilities: the debug bridge, the phone benchmark builds and their hashes.
+    PhoneContext MakePhoneContext();
+    // "手机VS电脑": the comparison form over the main window.
+    void OpenComparison();
+    void OpenUsbDebuggingHelp();
     TFrame_Opti* MakeOptimizerPage();
     // At close, after items that need a restart were optimised: asks whether to restart now. True
     // when the question is open (the window closes once it is answered).

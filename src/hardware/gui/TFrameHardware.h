@@ -71,6 +71,10 @@ public:
         std::function<void(const std::string& event)> usagePing;
         /// "磁盘检测": opens the benchmark page's disk-check tab. Empty: the button stays disabled.
         std::function<void()> openDiskCheck;
+        /// "手机评测": opens the benchmark page's phone tab. Empty: the button stays disabled.
+        std::function<void()> openPhoneBench;
+        /// "手机VS电脑": opens the phone-versus-computer comparison. Empty: the button stays disabled.
+        std::function<void()> openComparison;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
