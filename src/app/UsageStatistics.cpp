@@ -41,6 +41,12 @@ std::string DiskReportQuery(const MachineIdentity& identity, const DiskReportCou
     return "/disk.php?p=" + UrlEncode(Base64Encode(*cipher));
 }
 
+std::string_view UsageEventType(std::string_view action) {
+    if (action == "p_benchtab" || action == "p_bench" || action == "p_cancel") return "phone";
+    if (action == "p_viewrank" || action == "p_benchLabel") return "tessel";
+    return "open";
+}
+
 std::vector<std::pair<std::string, std::string>> StartPings(const MachineIdentity& identity) {
     std::vector<std::pair<std::string, std::string>> pings{{"open", "p_run"}};
     if (identity.vendorEx.find("zur") != std::string::npos) pings.emplace_back("zur", "p_run");

@@ -35,6 +35,10 @@ std::string DiskReportPlainText(const MachineIdentity& identity, const DiskRepor
 /// the cipher is unavailable.
 std::string DiskReportQuery(const MachineIdentity& identity, const DiskReportCounts& counts,
                             std::string_view reportKey);
+/// The ping type of a usage event: "phone" for the phone benchmark's tab, start and cancel,
+/// "tessel" for the ranking and phone-benchmark links of the benchmark page, "open" for the others.
+std::string_view UsageEventType(std::string_view action);
+
 /// The (type, action) pings of every start: ("open", "p_run"), and ("zur", "p_run") as well when the
 /// vendor extension contains "zur".
 std::vector<std::pair<std::string, std::string>> StartPings(const MachineIdentity& identity);
@@ -64,6 +68,8 @@ public:
     const std::string& ProgramVersion() const { return m_context.programVersion; }
 
     void SendStatPing(std::string_view type, std::string_view action);
+    /// A usage event: the ping of its type (UsageEventType).
+    void SendUsageEvent(std::string_view action) { SendStatPing(UsageEventType(action), action); }
     /// Refused (false) when the hid and content are both empty.
     bool SendUserReport(std::string_view type, std::string_view action, std::string_view hid, std::string_view content);
     void SendDiskReport(const DiskReportCounts& counts);

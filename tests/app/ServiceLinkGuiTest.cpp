@@ -9,6 +9,7 @@
 
 #include "app/gui/TFormMain.h"
 #include "core/GlobalState.h"
+#include "hardware/gui/TFrameHardware.h"
 #include "platform/Process.h"
 #include "settings/SettingsStore.h"
 #include "support/QtTestApplication.h"
@@ -66,7 +67,8 @@ TEST_F(ServiceLinkGui, DetectionReachesTheWindowAndExitStopsTheServiceWhenAsked)
             ProgramSession session(Setup(directory, autoExit));
             TFormMain form(session, std::nullopt);
             form.StartDetection();
-            auto* rows = form.findChild<QTreeWidget*>();
+            // The hardware page's detail list (the phone tab has lists of its own).
+            auto* rows = form.findChild<TFrameHardware*>()->findChild<QTreeWidget*>();
             ASSERT_TRUE(
                 PumpUntil([&] { return !rows->findItems("Replay Processor 3000", Qt::MatchExactly, 1).isEmpty(); }));
             EXPECT_TRUE(m_state->detectionComplete);

@@ -46,6 +46,15 @@ TEST(UsageStatistics, StartPingsFollowTheVendorExtension) {
     EXPECT_EQ(StartPings(Identity("Tessel", "zu r")), (Pings{{"open", "p_run"}}));
 }
 
+TEST(UsageStatistics, UsageEventTypes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"p_benchtab", "phone"},    {"p_bench", "phone"},   {"p_cancel", "phone"}, {"p_viewrank", "tessel"},
+        {"p_benchLabel", "tessel"}, {"p_main", "open"},     {"p_wifio", "open"},   {"p_openphone", "open"},
+        {"p_pk", "open"},           {"p_open2013", "open"}, {"p_bench2", "open"},
+    };
+    for (const auto& [action, type] : cases) EXPECT_EQ(UsageEventType(action), type) << action;
+}
+
 TEST(UsageStatistics, DiskReportIsTheEncipheredPlainText) {
     const DiskReportCounts counts{10, 2, 0, 0, 0, 1, 0};
     const MachineIdentity identity = Identity("Tessel");

@@ -86,9 +86,7 @@ TEST_F(TFramePerformanceGui, AFullRunWithTheRealLibrariesShowsTheScore) {
     EXPECT_EQ(medal->property("picture").toString(), "pc_none");
     EXPECT_FALSE(medal->pixmap().isNull()) << "the skin's pictures are compiled in";
     EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::Benchmark);
-    // The phone benchmark comes with its own page; the screen tests and the disk check are here.
-    EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPhoneToolClick")->State(), TKXSwitchButton::Disabled);
-    for (const char* name : {"TabPerformanceTool", "TabDiskCheck"}) {
+    for (const char* name : {"TabPhoneToolClick", "TabPerformanceTool", "TabDiskCheck"}) {
         EXPECT_EQ(page.findChild<TKXSwitchButton*>(name)->State(), TKXSwitchButton::NormalOn) << name;
     }
     EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabPerformance")->State(), TKXSwitchButton::NormalDown);
@@ -200,6 +198,23 @@ TEST_F(TFramePerformanceGui, TheDiskCheckTabIsOpenedFromOutside) {
     EXPECT_EQ(page.findChild<QStackedWidget*>()->currentWidget()->objectName(), "pnlDiskCheck");
     EXPECT_NE(page.findChild<TFrmDiskCheck*>(), nullptr);
     EXPECT_EQ(page.findChild<TKXSwitchButton*>("TabDiskCheck")->State(), TKXSwitchButton::NormalDown);
+}
+
+TEST_F(TFramePerformanceGui, ThePhoneTabOpensWithItsPing) {
+    TFramePerformance::Context context = MakeContext();
+    std::vector<std::string> pings;
+    context.usagePing = [&pings](const std::string& event) { pings.push_back(event); };
+    context.phone.phonePresent = [] { return false; };
+    TFramePerformance page(std::move(context));
+    emit page.findChild<TKXSwitchButton*>("TabPhoneToolClick")->clicked();
+    EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::Phone);
+    EXPECT_EQ(pings, std::vector<std::string>{"p_benchtab"});
+    ASSERT_NE(page.PhoneBench(), nullptr);
+    EXPECT_EQ(page.PhoneBench()->State(), TFramePhoneBench::TabState::NoPhone);
+    EXPECT_TRUE(page.findChild<QWidget*>("pnlConnectDesc")->isVisibleTo(page.PhoneBench()));
+    emit page.findChild<TKXSwitchButton*>("TabPerformance")->clicked();
+    EXPECT_EQ(page.CurrentTab(), TFramePerformance::Tab::Benchmark);
+    EXPECT_EQ(pings.size(), 1u);
 }
 
 }  // namespace

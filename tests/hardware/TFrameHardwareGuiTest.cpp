@@ -332,5 +332,33 @@ TEST_F(TFrameHardwareGui, TheDiskCheckButtonOpensTheDiskCheckWhereThereIsOne) {
     EXPECT_EQ(pings, std::vector<std::string>{"p_enterdisk"});
 }
 
+TEST_F(TFrameHardwareGui, ThePhoneButtonsOpenTheirWindowsWhereThereAreSome) {
+    struct Case {
+        const char* button;
+        const char* caption;
+        const char* event;
+    };
+    const Case cases[] = {{"btnTool1", "手机评测", "p_openphone"}, {"btnTool3", "手机VS电脑", "p_enterpk"}};
+    {
+        TFrameHardware page(Context());
+        for (const Case& c : cases) EXPECT_FALSE(page.findChild<QPushButton*>(c.button)->isEnabled()) << c.button;
+    }
+    std::vector<std::string> opened;
+    std::vector<std::string> pings;
+    TFrameHardware::Context context = Context();
+    context.openPhoneBench = [&opened] { opened.push_back("phone"); };
+    context.openComparison = [&opened] { opened.push_back("comparison"); };
+    context.usagePing = [&](const std::string& event) { pings.push_back(event); };
+    TFrameHardware page(std::move(context));
+    for (const Case& c : cases) {
+        auto* button = page.findChild<QPushButton*>(c.button);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
+        ASSERT_TRUE(button->isEnabled()) << c.button;
+        button->click();
+        EXPECT_EQ(pings.back(), c.event);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"phone", "comparison"}));
+}
+
 }  // namespace
 }  // namespace tessel

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <thread>
+
 #include "app/CompanionFiles.h"
 #include "app/InstanceHandOver.h"
 #include "app/OsProfile.h"
@@ -38,6 +40,7 @@
 #include "app/gui/TQuillonForm.h"
 #include "app/gui/UpdateStatusLine.h"
 #include "base/Log.h"
+#include "benchmark/CompanionBenchmarkLibraries.h"
 #include "benchmark/StressTestProcesses.h"
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
@@ -51,6 +54,8 @@
 #include "optimizer/OptimizerParts.h"
 #include "optimizer/gui/TFrame_Opti.h"
 #include "options/gui/TFrmOption.h"
+#include "phone/UsbPhonePresence.h"
+#include "phone/gui/TPKForm.h"
 #include "platform/LogonStart.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
@@ -201,7 +206,7 @@ void TFormMain::CreatePopups() {
         OpenUrl(std::string(kProductSiteUrl) + (path.starts_with('/') ? path.substr(1) : path) +
                 (query.empty() ? "" : "?" + query));
     };
-    popups.usagePing = [this](const std::string& event) { m_session.Statistics().SendStatPing("open", event); };
+    popups.usagePing = [this](const std::string& event) { m_session.Statistics().SendUsageEvent(event); };
     m_popups = std::make_unique<TPopupNotifier>(std::move(popups));
 }
 
@@ -241,7 +246,7 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
                wifi->HasHostingAdapter(false);
     };
     page.openWifi = [this](std::function<void()> closed) { OpenWifiForm(std::move(closed)); };
-    page.usagePing = [this](const std::string& event) { m_session.Statistics().SendStatPing("open", event); };
+    page.usagePing = [this](const std::string& event) { m_session.Statistics().SendUsageEvent(event); };
     page.loadAdvice = [this](const std::string& section, std::function<void(std::vector<LogPanelLine>)> shown) {
         m_session.Tips().Start(
             section, [shown = std::move(shown)](const std::vector<TipsLogNode>& nodes) { shown(LogLines(nodes)); });
@@ -251,6 +256,12 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
             m_performancePage->OpenDiskCheck();
         }
     };
+    page.openPhoneBench = [this] {
+        if (m_pages->Select(static_cast<int>(MainPage::Performance)) && m_performancePage != nullptr) {
+            m_performancePage->OpenPhoneBench();
+        }
+    };
+    page.openComparison = [this] { OpenComparison(); };
     m_page = new TFrameHardware(std::move(page), this);
     // The overview counts once per run, unless the program started hidden in the tray.
     if (m_session.State().splashArgument != "-splash") m_session.Statistics().SendStatPing("open", "p_main");
@@ -643,14 +654,79 @@ TFramePerformance* TFormMain::MakePerformancePage() {
     }
     disk.setBusy = [&state](bool busy) { state.busy = busy; };
     disk.lockNavigation = [this](bool locked) { m_pages->SetEnabled(!locked); };
-    disk.ping = [this](const std::string& action) { m_session.Statistics().SendStatPing("open", action); };
+    disk.ping = [this](const std::string& action) { m_session.Statistics().SendUsageEvent(action); };
     disk.sendDiskReport = [this](const ClassCounts& counts) { m_session.Statistics().SendDiskReport(counts); };
     disk.adviseBackup = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
     disk.openDiskHealth = [this] {
         if (m_page != nullptr) m_page->OpenDiskHealth();
     };
+    context.openComparison = [this] { OpenComparison(); };
+    context.usagePing = [this](const std::string& event) { m_session.Statistics().SendUsageEvent(event); };
+    TFramePhoneBench::Context& phone = context.phone;
+    phone.usagePing = context.usagePing;
+    phone.phone = MakePhoneContext();
+    phone.confirmNotice = [this] {
+        return TFrmConfirmAwayMode::Execute("ConfirmPerformancePhone", m_session.Settings(), this, &m_session.State());
+    };
+    phone.showMessage = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
+    phone.setRunning = [&state](bool running) { state.busy = running; };
+    phone.openHelp = [this] { OpenUsbDebuggingHelp(); };
     m_performancePage = new TFramePerformance(std::move(context));
     return m_performancePage;
+}
+
+PhoneContext TFormMain::MakePhoneContext() {
+    PhoneContext phone;
+    const std::filesystem::path folder = m_session.ProgramFolder();
+    phone.programFolder = folder;
+    // The debug bridge of the program folder when it passes the companion check, else the system's.
+    const std::filesystem::path own = folder / "adb";
+    std::error_code error;
+    phone.adb = std::filesystem::exists(own, error) &&
+                        CompanionFiles(folder).CheckCompanionFile(own) == CompanionVerdict::Accepted
+                    ? own
+                    : std::filesystem::path("adb");
+    phone.fileHash = [](const std::filesystem::path& file) { return Sha256OfFile(file); };
+    return phone;
+}
+
+void TFormMain::OpenUsbDebuggingHelp() {
+    OpenUrl(std::string(kForumUrl) + "usb-debugging.html");
+}
+
+void TFormMain::OpenComparison() {
+    TPKForm::Context context;
+    context.phone = MakePhoneContext();
+    context.phonePresent = [this] {
+        const TFramePhoneBench* phone = m_performancePage != nullptr ? m_performancePage->PhoneBench() : nullptr;
+        return phone != nullptr ? phone->PhoneKnown() : UsbDebugInterfacePresent();
+    };
+    context.openNBench = [folder = m_session.ProgramFolder()]() -> std::unique_ptr<NBenchLibrary> {
+        return CompanionBenchmarkLibraries([folder](std::string_view name) {
+                   return CompanionFiles(folder).LoadCompanionLibrary(folder / std::string(name));
+               })
+            .OpenNBench();
+    };
+    context.threadCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    context.storedComputerScore = [this] {
+        SettingsStore store(m_session.Settings());
+        const std::int32_t last = store.ReadScore(SettingId::LastPKPCScore);
+        return last > 0 ? last : store.ReadScore(SettingId::Score2000AndXP);
+    };
+    context.storeComputerScore = [this](int score) {
+        SettingsStore(m_session.Settings()).WriteScore(SettingId::LastPKPCScore, score);
+    };
+    context.openHelp = [this] { OpenUsbDebuggingHelp(); };
+    context.usagePing = [this](const std::string& event) { m_session.Statistics().SendUsageEvent(event); };
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size() * screen->devicePixelRatio();
+        context.screenWidth = size.width();
+        context.screenHeight = size.height();
+    }
+    auto* form = new TPKForm(std::move(context), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
 }
 
 TFramePowerSave* TFormMain::MakePowerPage() {
@@ -772,7 +848,7 @@ void TFormMain::OpenWifiForm(std::function<void()> closed) {
         return;
     }
     auto* form = new TWIFIForm(
-        {wifi, [this](const std::string& event) { m_session.Statistics().SendStatPing("open", event); }, {}}, this);
+        {wifi, [this](const std::string& event) { m_session.Statistics().SendUsageEvent(event); }, {}}, this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     m_wifiForm = form;
     connect(form, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });

@@ -16,6 +16,7 @@
 #include "app/ProgramSession.h"
 #include "app/SecuritySuite.h"
 #include "app/StartupArguments.h"
+#include "phone/PhoneSession.h"
 
 class QBoxLayout;
 class QMenu;
@@ -107,6 +108,11 @@ private:
     TLogPanel* AddLogPanel(QWidget* page, MainPage which, const QRect& geometry, const std::string& section);
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
+    // The phone workers' facilities: the debug bridge, the phone benchmark builds and their hashes.
+    PhoneContext MakePhoneContext();
+    // "手机VS电脑": the comparison form over the main window.
+    void OpenComparison();
+    void OpenUsbDebuggingHelp();
     TFrame_Opti* MakeOptimizerPage();
     // At close, after items that need a restart were optimised: asks whether to restart now. True
     // when the question is open (the window closes once it is answered).

@@ -113,7 +113,12 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
         tab->SetCaption(Text(kTabCaptions[i]));
         tab->SetFontColor(QColor(kDeepText));
         tab->setGeometry(12 + static_cast<int>(i) * (kTabWidth + 4), kTabTop, kTabWidth, kTabHeight);
-        connect(tab, &TKXSwitchButton::clicked, this, [this, i] { SelectTab(static_cast<Tab>(i)); });
+        connect(tab, &TKXSwitchButton::clicked, this, [this, i] {
+            const auto clicked = static_cast<Tab>(i);
+            if (m_context.usagePing && clicked == Tab::Phone && !m_run->State().running.load() && !PhoneRunning())
+                m_context.usagePing("p_benchtab");
+            SelectTab(clicked);
+        });
         m_tabs[i] = tab;
     }
     auto* rule = new QFrame(this);
@@ -135,13 +140,22 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
     benchmark->setObjectName("pnlPerformance");
     BuildBenchmarkPanel(benchmark);
     m_panels->addWidget(benchmark);
-    // The phone benchmark has its own page to come.
-    for (const char* name : {"pnlPhone", "pnlTools"}) {
-        auto* panel = new QWidget(m_panels);
-        panel->setObjectName(name);
-        m_panels->addWidget(panel);
-        if (std::string_view(name) == "pnlTools") BuildToolsPanel(panel);
-    }
+    TFramePhoneBench::Context phone = m_context.phone;
+    if (!phone.openComparison) phone.openComparison = m_context.openComparison;
+    // While the phone is measured, this page's other tabs are locked with the main window's navigation.
+    phone.setRunning = [this, outer = m_context.phone.setRunning](bool running) {
+        for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+            if (static_cast<Tab>(i) != Tab::Phone) m_tabs[i]->setEnabled(!running);
+        }
+        if (m_context.lockNavigation) m_context.lockNavigation(running);
+        if (outer) outer(running);
+    };
+    m_phone = new TFramePhoneBench(std::move(phone), m_panels);
+    m_panels->addWidget(m_phone);
+    auto* tools = new QWidget(m_panels);
+    tools->setObjectName("pnlTools");
+    m_panels->addWidget(tools);
+    BuildToolsPanel(tools);
     TFrmDiskCheck::Context diskCheck = m_context.diskCheck;
     // While a scan runs, this page's other tabs are locked with the main window's navigation.
     diskCheck.lockNavigation = [this, outer = m_context.diskCheck.lockNavigation](bool locked) {
@@ -154,8 +168,6 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
     m_diskCheck = new TFrmDiskCheck(std::move(diskCheck), m_panels);
     m_diskCheck->setObjectName("pnlDiskCheck");
     m_panels->addWidget(m_diskCheck);
-    m_tabs[static_cast<std::size_t>(Tab::Phone)]->SetState(TKXSwitchButton::Disabled);
-    m_tabs[static_cast<std::size_t>(Tab::Phone)]->SetFontColor(QColor(kGreyText));
 
     m_run = std::make_unique<BenchmarkRun>(std::move(run), std::move(hooks));
     SelectTab(Tab::Benchmark);
@@ -167,6 +179,7 @@ TFramePerformance::~TFramePerformance() {
     m_animation->stop();
     // A running scan stops and its worker is waited for.
     delete std::exchange(m_diskCheck, nullptr);
+    delete std::exchange(m_phone, nullptr);
     m_run.reset();  // cancels and waits for a worker while the widgets still exist
 }
 
@@ -321,6 +334,7 @@ void TFramePerformance::RunScreenTest(bool colour) {
 void TFramePerformance::SelectTab(Tab tab) {
     if (m_run && m_run->State().running.load()) return;
     if (m_diskCheck != nullptr && m_diskCheck->Scanning()) return;
+    if (PhoneRunning()) return;
     m_currentTab = tab;
     if (tab == Tab::DiskCheck && m_diskCheck != nullptr) m_diskCheck->FillListIfEmpty();
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {

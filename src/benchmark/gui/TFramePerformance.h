@@ -3,8 +3,8 @@
 // "磁盘检测工具") over their panels. The benchmark tab shows the medal (or the measuring animation),
 // the total drawn in digit pictures, the medal and percentage lines, the start, again and cancel
 // buttons and the four sub-scores with their badges and descriptions. The run itself is a
-// BenchmarkRun; this page draws what its View() says. The disk-check tab is TFrmDiskCheck. The
-// phone tab comes later and stays disabled until then.
+// BenchmarkRun; this page draws what its View() says. The phone tab is TFramePhoneBench, the
+// disk-check tab TFrmDiskCheck.
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -17,6 +17,7 @@
 #include "benchmark/BenchmarkRun.h"
 #include "benchmark/CompanionBenchmarkLibraries.h"
 #include "diskcheck/gui/TFrmDiskCheck.h"
+#include "phone/gui/TFramePhoneBench.h"
 
 class QLabel;
 class QStackedWidget;
@@ -59,6 +60,11 @@ public:
         std::function<void(std::int64_t phase)> screenTestPhase;
         /// The disk-check tab's facilities; its navigation lock also locks this page's tabs.
         TFrmDiskCheck::Context diskCheck;
+        /// The phone tab's facilities; while its run is on, this page's tabs are locked too. Its
+        /// picture opens the comparison as the medal does.
+        TFramePhoneBench::Context phone;
+        /// Sends a usage event ("p_benchtab").
+        std::function<void(const std::string& event)> usagePing;
     };
 
     explicit TFramePerformance(Context context, QWidget* parent = nullptr);
@@ -79,6 +85,10 @@ public:
     Tab CurrentTab() const { return m_currentTab; }
     /// Shows the disk-check tab (the hardware page's "磁盘检测"); refused while a run or scan is on.
     void OpenDiskCheck() { SelectTab(Tab::DiskCheck); }
+    /// Shows the phone tab (the hardware page's "手机评测"); refused while a run or scan is on.
+    void OpenPhoneBench() { SelectTab(Tab::Phone); }
+    TFramePhoneBench* PhoneBench() const { return m_phone; }
+    bool PhoneRunning() const { return m_phone != nullptr && m_phone->Running(); }
 
 private:
     void BuildBenchmarkPanel(QWidget* panel);
@@ -119,6 +129,7 @@ private:
     };
     std::array<SubScoreRow, 4> m_rows{};
     TFrmDiskCheck* m_diskCheck = nullptr;
+    TFramePhoneBench* m_phone = nullptr;
 };
 
 }  // namespace tessel

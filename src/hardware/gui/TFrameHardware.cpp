@@ -141,6 +141,22 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
             m_context.openDiskCheck();
         });
     }
+    struct PhoneTool {
+        std::size_t index;
+        const std::function<void()>* open;
+        const char* event;
+    };
+    const PhoneTool phoneTools[] = {{1, &m_context.openPhoneBench, "p_openphone"},
+                                    {3, &m_context.openComparison, "p_enterpk"}};
+    for (const PhoneTool& tool : phoneTools) {
+        if (!*tool.open) continue;
+        m_tools[tool.index]->setEnabled(true);
+        m_tools[tool.index]->setToolTip(QString());
+        connect(m_tools[tool.index], &QPushButton::clicked, this, [this, tool] {
+            if (m_context.usagePing) m_context.usagePing(tool.event);
+            (*tool.open)();
+        });
+    }
     connect(m_report, &QPushButton::clicked, this, &TFrameHardware::OpenReportDialog);
     connect(m_copy, &QPushButton::clicked, this, &TFrameHardware::CopyCategory);
     connect(m_diskHealth, &QPushButton::clicked, this, &TFrameHardware::OpenDiskHealth);

@@ -76,6 +76,10 @@ public:
         /// on this thread when there are any; empty: no advice panel.
         std::function<void(const std::string& section, std::function<void(std::vector<LogPanelLine> lines)> shown)>
             loadAdvice;
+        /// "手机评测": opens the benchmark page's phone tab. Empty: the button stays disabled.
+        std::function<void()> openPhoneBench;
+        /// "手机VS电脑": opens the phone-versus-computer comparison. Empty: the button stays disabled.
+        std::function<void()> openComparison;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
