@@ -1,8 +1,9 @@
 // Orvexverify.dll: the machine identifier.
 //
 // GetCIDA fills a 33-byte buffer with 32 upper-case hexadecimal characters and a terminating zero,
-// and returns non-zero. The identifier is derived one way from the systemd machine identifier, so
-// it is stable across runs and reboots but reveals nothing of the machine identifier itself.
+// and returns non-zero. The identifier is a keyed hash (HMAC-SHA-256) of the systemd machine
+// identifier, as systemd recommends for identifiers an application hands out: stable across runs
+// and reboots, the same for no other application, and revealing nothing of the machine identifier.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 namespace {
 
@@ -28,11 +30,14 @@ extern "C" __attribute__((visibility("default"))) int GetCIDA(char* buffer) {
     if (buffer == nullptr) return 0;
     const std::string machineId = ReadMachineId();
     if (machineId.empty()) return 0;
-    // A fixed prefix keeps this identifier apart from other hashes of the same machine id.
-    const std::string input = "Tessel machine identifier\n" + machineId;
+    // The application's own key keeps this identifier apart from other applications' ones.
+    static constexpr char kApplicationKey[] = "Tessel machine identifier";
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(input.data(), input.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length < 16) {
+    if (HMAC(EVP_sha256(), kApplicationKey, static_cast<int>(sizeof kApplicationKey - 1),
+             reinterpret_cast<const unsigned char*>(machineId.data()), machineId.size(), digest.data(),
+             &length) == nullptr ||
+        length < 16) {
         return 0;
     }
     static const char kHex[] = "0123456789ABCDEF";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,16 @@ TEST(Orvexverify, GetCidaGivesAStable32CharacterIdentifier) {
     EXPECT_STREQ(first, second);
     for (int i = 0; i < 32; ++i) EXPECT_TRUE(std::isxdigit(first[i]) && !std::islower(first[i])) << first;
     EXPECT_EQ(getCida(nullptr), 0);
+    // The machine identifier itself does not show through.
+    if (std::FILE* file = std::fopen("/etc/machine-id", "r")) {
+        char id[64] = {};
+        if (std::fgets(id, sizeof id, file) != nullptr && std::strlen(id) >= 16) {
+            std::string upper(id, 16);
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(std::string(first).find(upper.substr(0, 8)), std::string::npos) << first;
+        }
+        std::fclose(file);
+    }
     dlclose(library);
 }
 
