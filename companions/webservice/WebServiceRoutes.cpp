@@ -5,6 +5,7 @@
 
 #include "net/FormEncoding.h"
 #include "webservice/FileHostRoutes.h"
+#include "webservice/ShareRoutes.h"
 #include "webservice/StatisticsRoutes.h"
 #include "webservice/UpdateRoutes.h"
 
@@ -14,6 +15,7 @@ namespace {
 const RouteTableEntry kRouteTable[] = {
     {"statistics", RegisterStatisticsRoutes},
     {"file host", RegisterFileHostRoutes},
+    {"share", RegisterShareRoutes},
     {"update", RegisterUpdateRoutes},
 };
 

@@ -78,6 +78,7 @@ enum class SettingId : std::uint8_t {
     StatisticsServer,
     StatisticsCollector,
     FileHost,
+    ForumServer,
     // Sensor: the history's alerts and forecast
     AlertMargin,
     TrendForecast,
@@ -184,6 +185,8 @@ inline constexpr std::array kSettingIndex = {
     SettingDefinition{SettingId::StatisticsCollector,    "WebService", "StatisticsCollector",   SettingType::String,     "http://127.0.0.1:18090"},
     // The product's file host: the tips data file and the promotion's offer file.
     SettingDefinition{SettingId::FileHost,               "WebService", "FileHost",              SettingType::String,     "http://127.0.0.1:18090"},
+    // The forum: the share picture's upload.
+    SettingDefinition{SettingId::ForumServer,            "WebService", "ForumServer",           SettingType::String,     "http://127.0.0.1:18090"},
     // How far (°C) a sensor must fall below its threshold before it can alert again, and whether
     // the time to the threshold is forecast.
     SettingDefinition{SettingId::AlertMargin,            "Sensor",    "AlertMargin",            SettingType::Integer,    "3", SettingRule::AlertMargin},

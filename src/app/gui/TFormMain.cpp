@@ -40,6 +40,7 @@
 #include "app/gui/TQuillonForm.h"
 #include "app/gui/UpdateStatusLine.h"
 #include "base/Log.h"
+#include "base/TextCodec.h"
 #include "benchmark/CompanionBenchmarkLibraries.h"
 #include "benchmark/StressTestProcesses.h"
 #include "benchmark/gui/TFramePerformance.h"
@@ -50,6 +51,7 @@
 #include "monitor/gui/TFrmTray.h"
 #include "monitor/gui/TPopupNotifier.h"
 #include "net/FormEncoding.h"
+#include "net/WebServiceAddress.h"
 #include "optimizer/OptiPrivileges.h"
 #include "optimizer/OptimizerParts.h"
 #include "optimizer/gui/TFrame_Opti.h"
@@ -262,6 +264,7 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
         }
     };
     page.openComparison = [this] { OpenComparison(); };
+    page.share = [this] { ShareCapture(); };
     m_page = new TFrameHardware(std::move(page), this);
     // The overview counts once per run, unless the program started hidden in the tray.
     if (m_session.State().splashArgument != "-splash") m_session.Statistics().SendStatPing("open", "p_main");
@@ -911,6 +914,29 @@ void TFormMain::HandleSuiteOutcome(SuiteOutcome outcome) {
         }
     });
     confirm->open();
+}
+
+void TFormMain::ShareCapture() {
+    // The picture goes to the user's cache, never into the program folder.
+    const std::filesystem::path folder = platform::SpecialFolderPath(platform::SpecialFolder::Cache) / "tessel";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path picture = folder / "Tessel_Weibo.jpg";
+    if (m_page == nullptr || !m_page->grab().save(QString::fromStdString(picture.string()), "JPG", 90)) {
+        ShowMessageBox(m_session.State(), "截图保存失败，无法分享。", true, this);
+        return;
+    }
+    auto task = std::make_shared<TTaskParams>();
+    task->kind = TTaskParams::Upload;
+    task->URL =
+        WebServiceUrl(SettingsStore(m_session.Settings()).ReadString(SettingId::ForumServer), "/picpath/ajax2.php");
+    task->body = picture.string();
+    task->onDone = [this](bool success, std::int32_t, const std::string& answer) {
+        const std::string address(TrimWhitespace(answer));
+        // Only a web address is opened: the answer is the forum's, not ours.
+        if (success && (address.starts_with("http://") || address.starts_with("https://"))) OpenUrl(address);
+    };
+    m_session.CommManager().AddTask(std::move(task));
 }
 
 void TFormMain::CreatePromotion() {

@@ -98,6 +98,8 @@ private:
     void OpenWifiForm(std::function<void()> closed);
     // The promotion pop-up: made hidden at the start, shown when the offer runs.
     void CreatePromotion();
+    // "微博分享": the hardware page's picture, uploaded to the forum.
+    void ShareCapture();
     // "高级工具" and the security suite's answers.
     SecuritySuite Suite();
     void OpenAdvancedTools();

@@ -117,7 +117,10 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     m_diskHealth = new QPushButton(QString::fromUtf8("查看健康状况"), this);
     m_diskHealth->setObjectName("btnDiskHealth");
     m_diskHealth->hide();
-    for (QPushButton* button : {m_report, m_copy, m_capture, m_diskHealth}) actions->addWidget(button);
+    m_share = new QPushButton(QString::fromUtf8("微博分享"), this);
+    m_share->setObjectName("btnShare");
+    m_share->hide();
+    for (QPushButton* button : {m_report, m_copy, m_capture, m_diskHealth, m_share}) actions->addWidget(button);
     actions->addStretch();
     const char* tools[] = {"无线共享", "手机评测", "磁盘检测", "手机VS电脑"};
     for (std::size_t i = 0; i < m_tools.size(); ++i) {
@@ -160,6 +163,9 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     connect(m_report, &QPushButton::clicked, this, &TFrameHardware::OpenReportDialog);
     connect(m_copy, &QPushButton::clicked, this, &TFrameHardware::CopyCategory);
     connect(m_diskHealth, &QPushButton::clicked, this, &TFrameHardware::OpenDiskHealth);
+    connect(m_share, &QPushButton::clicked, this, [this] {
+        if (m_context.share) m_context.share();
+    });
     connect(m_capture, &QPushButton::clicked, this, [this] {
         if (m_context.captureMainWindow) m_context.captureMainWindow();
     });
@@ -318,6 +324,7 @@ void TFrameHardware::ShowCurrentCategory() {
     const bool power = m_current == Category::PowerEstimate;
     ShowAdvice();
     m_diskHealth->setVisible(m_current == Category::Disks && m_context.smartHelper);
+    m_share->setVisible(m_current == Category::Summary && m_context.share);
     m_rows->setVisible(!power);
     m_powerPanel->setVisible(power);
     // The copy takes a category's rows; the power estimate has lists instead.

@@ -76,6 +76,8 @@ public:
         /// on this thread when there are any; empty: no advice panel.
         std::function<void(const std::string& section, std::function<void(std::vector<LogPanelLine> lines)> shown)>
             loadAdvice;
+        /// "微博分享" (the summary only): shares a picture of the page; empty: no share button.
+        std::function<void()> share;
         /// "手机评测": opens the benchmark page's phone tab. Empty: the button stays disabled.
         std::function<void()> openPhoneBench;
         /// "手机VS电脑": opens the phone-versus-computer comparison. Empty: the button stays disabled.
@@ -151,6 +153,7 @@ private:
     QPushButton* m_copy = nullptr;
     QPushButton* m_capture = nullptr;
     QPushButton* m_diskHealth = nullptr;
+    QPushButton* m_share = nullptr;
     // The advice of the power estimate and the health view, from the tips data file.
     TLogPanel* m_advice = nullptr;
     std::array<QPushButton*, 4> m_tools{};
