@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "net/FormEncoding.h"
+#include "webservice/DriverRoutes.h"
 #include "webservice/StatisticsRoutes.h"
 
 namespace tessel::webservice {
@@ -11,6 +12,7 @@ namespace {
 
 const RouteTableEntry kRouteTable[] = {
     {"statistics", RegisterStatisticsRoutes},
+    {"drivers", RegisterDriverRoutes},
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

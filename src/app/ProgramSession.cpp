@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "core/FullScreenDetection.h"
 #include "core/SensorModel.h"
+#include "drivers/DriverServiceHttp.h"
 #include "hardware/HardwarePageModel.h"
 #include "monitor/TaskbarSensor.h"
 #include "platform/LogonStart.h"
@@ -113,6 +114,19 @@ ProgramSession::ProgramSession(Setup setup)
                              : std::make_unique<TWiFiHelper>(WifiLibraryCalls{}));
         TESSEL_TRACE("wifi", "hotspot helper " << (m_wifi->Ready() ? "ready" : "without its library"));
     }
+
+    // Driver management loads its library (after the manifest check) for each enumeration.
+    drivers::DriverManagement::Setup driverSetup;
+    if (!m_setup.programFolder.empty()) {
+        driverSetup.opener = [folder = m_setup.programFolder] {
+            return CompanionFiles(folder).LoadCompanionLibrary(folder / drivers::kDriverLibraryName);
+        };
+    }
+    driverSetup.transport = drivers::HttpDriverQueryTransport();
+    driverSetup.serviceBase = SettingsStore(m_setup.settings).ReadString(SettingId::DriverServer);
+    driverSetup.saveDirectory = (m_setup.programFolder / "DriverUpdate").string() + "/";
+    driverSetup.clock = m_setup.clock;
+    m_drivers.Reset(std::make_unique<drivers::DriverManagement>(std::move(driverSetup)));
 
     ApplySensorOptions();
     m_sensorThread->Start();

@@ -28,6 +28,7 @@
 #include "core/Clock.h"
 #include "core/GlobalState.h"
 #include "core/NotificationPlanner.h"
+#include "drivers/DriverManagement.h"
 #include "hardware/SmartAcknowledgements.h"
 #include "hardware/TSmartInfoHelper.h"
 #include "history/SensorWatch.h"
@@ -209,6 +210,8 @@ public:
     /// The Wi-Fi hotspot helper (not ready without its library); null where the OS has no
     /// hotspots, and after the shutdown, which stops a hotspot this program started.
     TWiFiHelper* WifiHelper() const { return m_wifi.get(); }
+    /// Driver management: the inventory, the driver scan and the new-device watch.
+    drivers::DriverManagement* Drivers() const { return m_drivers.get(); }
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
     /// The monitoring history; null when none is kept or its file could not be used.
     const HistoryStore* History() const { return m_history.get(); }
@@ -277,6 +280,8 @@ private:
     ShutdownStage<TSmartInfoHelper> m_smartHelper{"disk health", m_shutdown};
     SmartAcknowledgements m_smartAcknowledged{m_setup.smartAcknowledgementFile};
     ShutdownStage<TWiFiHelper> m_wifi{"wifi hotspot", m_shutdown};
+    // The watch and a running driver scan stop first: they report to the window.
+    ShutdownStage<drivers::DriverManagement> m_drivers{"drivers", m_shutdown};
 };
 
 }  // namespace tessel

@@ -77,6 +77,7 @@ enum class SettingId : std::uint8_t {
     // WebService
     StatisticsServer,
     StatisticsCollector,
+    DriverServer,
     // Sensor: the history's alerts and forecast
     AlertMargin,
     TrendForecast,
@@ -181,6 +182,8 @@ inline constexpr std::array kSettingIndex = {
     // The base addresses of the web services; the default is the local stand-in started with the program.
     SettingDefinition{SettingId::StatisticsServer,       "WebService", "StatisticsServer",      SettingType::String,     "http://127.0.0.1:18090"},
     SettingDefinition{SettingId::StatisticsCollector,    "WebService", "StatisticsCollector",   SettingType::String,     "http://127.0.0.1:18090"},
+    // The driver service; an https address is always checked against the trusted authorities.
+    SettingDefinition{SettingId::DriverServer,           "WebService", "DriverServer",          SettingType::String,     "http://127.0.0.1:18090"},
     // How far (°C) a sensor must fall below its threshold before it can alert again, and whether
     // the time to the threshold is forecast.
     SettingDefinition{SettingId::AlertMargin,            "Sensor",    "AlertMargin",            SettingType::Integer,    "3", SettingRule::AlertMargin},

@@ -16,6 +16,10 @@
 #include "app/ProgramSession.h"
 #include "app/StartupArguments.h"
 
+namespace tessel::drivers {
+class TDriverNotices;
+}
+
 class QBoxLayout;
 class QMenu;
 class QSystemTrayIcon;
@@ -89,6 +93,7 @@ private:
     TFramePowerSave* MakePowerPage();
     // "无线共享": the hotspot window over the main window; `closed` runs once it has closed.
     void OpenWifiForm(std::function<void()> closed);
+    void CreateDriverNotices();
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
     TFrame_Opti* MakeOptimizerPage();
@@ -114,6 +119,7 @@ private:
     void HideAfterSplash() override;
     void ShowDetectionResults() override;
     void OpenStartPage() override;
+    void StartFirstDriverScan(bool splashStart) override;
     void RedrawCategory(Category category) override;
     void HandleProgressRecord(const THardwareEnvelope& envelope) override;
     void OnSensorReport(const SensorReport& report) override;
@@ -154,6 +160,7 @@ private:
     std::unique_ptr<OptimizerParts> m_optimizer;
     TFrame_Opti* m_optiPage = nullptr;
     bool m_rebootAsked = false;
+    drivers::TDriverNotices* m_driverNotices = nullptr;
 };
 
 }  // namespace tessel
