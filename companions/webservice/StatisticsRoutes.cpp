@@ -1,5 +1,6 @@
 #include "webservice/StatisticsRoutes.h"
 
+#include "base/Base64.h"
 #include "base/Log.h"
 #include "base/ReportCipher.h"
 

@@ -6,6 +6,7 @@
 #include "net/FormEncoding.h"
 #include "webservice/FileHostRoutes.h"
 #include "webservice/ShareRoutes.h"
+#include "webservice/DriverRoutes.h"
 #include "webservice/StatisticsRoutes.h"
 #include "webservice/UpdateRoutes.h"
 
@@ -17,6 +18,7 @@ const RouteTableEntry kRouteTable[] = {
     {"file host", RegisterFileHostRoutes},
     {"share", RegisterShareRoutes},
     {"update", RegisterUpdateRoutes},
+    {"drivers", RegisterDriverRoutes},
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "core/FullScreenDetection.h"
 #include "core/SensorModel.h"
+#include "drivers/DriverServiceHttp.h"
 #include "hardware/HardwarePageModel.h"
 #include "monitor/TaskbarSensor.h"
 #include "net/WebServiceAddress.h"
@@ -142,6 +143,19 @@ ProgramSession::ProgramSession(Setup setup)
     m_tips = std::make_unique<TipsWorkers>(
         loop, m_setup.programFolder,
         std::vector<std::filesystem::path>{dataFolder / "Log.dat", m_setup.programFolder / "Log.dat"});
+
+    // Driver management loads its library (after the manifest check) for each enumeration.
+    drivers::DriverManagement::Setup driverSetup;
+    if (!m_setup.programFolder.empty()) {
+        driverSetup.opener = [folder = m_setup.programFolder] {
+            return CompanionFiles(folder).LoadCompanionLibrary(folder / drivers::kDriverLibraryName);
+        };
+    }
+    driverSetup.transport = drivers::HttpDriverQueryTransport();
+    driverSetup.serviceBase = SettingsStore(m_setup.settings).ReadString(SettingId::DriverServer);
+    driverSetup.saveDirectory = (m_setup.programFolder / "DriverUpdate").string() + "/";
+    driverSetup.clock = m_setup.clock;
+    m_drivers.Reset(std::make_unique<drivers::DriverManagement>(std::move(driverSetup)));
 
     ApplySensorOptions();
     m_sensorThread->Start();

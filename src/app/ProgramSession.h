@@ -32,6 +32,7 @@
 #include "core/Clock.h"
 #include "core/GlobalState.h"
 #include "core/NotificationPlanner.h"
+#include "drivers/DriverManagement.h"
 #include "hardware/SmartAcknowledgements.h"
 #include "hardware/TSmartInfoHelper.h"
 #include "history/SensorWatch.h"
@@ -221,6 +222,8 @@ public:
     /// The Wi-Fi hotspot helper (not ready without its library); null where the OS has no
     /// hotspots, and after the shutdown, which stops a hotspot this program started.
     TWiFiHelper* WifiHelper() const { return m_wifi.get(); }
+    /// Driver management: the inventory, the driver scan and the new-device watch.
+    drivers::DriverManagement* Drivers() const { return m_drivers.get(); }
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
     /// The usage statistics (pings, user and disk reports); lives until the session ends.
     UsageStatistics& Statistics() { return *m_statistics; }
@@ -310,6 +313,8 @@ private:
     ShutdownStage<TSmartInfoHelper> m_smartHelper{"disk health", m_shutdown};
     SmartAcknowledgements m_smartAcknowledged{m_setup.smartAcknowledgementFile};
     ShutdownStage<TWiFiHelper> m_wifi{"wifi hotspot", m_shutdown};
+    // The watch and a running driver scan stop first: they report to the window.
+    ShutdownStage<drivers::DriverManagement> m_drivers{"drivers", m_shutdown};
 };
 
 }  // namespace tessel

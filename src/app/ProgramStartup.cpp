@@ -10,10 +10,14 @@
 #include "app/ProductInfo.h"
 #include "app/StartupFacts.h"
 #include "app/StartupReport.h"
+#include "drivers/DriverLibrary.h"
+#include "drivers/DriverServiceHttp.h"
+#include "drivers/DriversReport.h"
 #include "platform/FileVersion.h"
 #include "platform/MemoryStatus.h"
 #include "platform/RegistryStore.h"
 #include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 
 namespace tessel {
 namespace {
@@ -36,6 +40,29 @@ int RunReportMode(const std::filesystem::path& programFolder) {
     const auto lines = report.failure.empty() ? report.lines : BuildStartupReport(facts);
     for (const auto& line : lines) std::printf("%s\n", line.c_str());
     return report.failure.empty() ? 0 : 1;
+}
+
+int RunDriversReportMode(const std::filesystem::path& programFolder) {
+    std::string server(kSettingIndex[static_cast<std::size_t>(SettingId::DriverServer)].defaultValue);
+    std::error_code ignored;
+    const auto settingsFile = programFolder / "Kestrix.set";
+    if (std::filesystem::exists(settingsFile, ignored)) {
+        SettingsContext context;
+        context.settingsFile = settingsFile;
+        context.defaultDataFolder = programFolder;
+        SettingsStore settings(context);
+        server = settings.ReadString(SettingId::DriverServer);
+    }
+    const OsProfile profile = LoadOsProfile();
+    const CompanionFiles companions(programFolder);
+    drivers::DriverLibrary library([&companions, &programFolder] {
+        return companions.LoadCompanionLibrary(programFolder / drivers::kDriverLibraryName);
+    });
+    const drivers::QueryMachine machine{profile.major, profile.minor, profile.is64Bit, ""};
+    for (const auto& line : drivers::RunDriversReport(library, drivers::HttpDriverQueryTransport(), server, machine)) {
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
 }
 
 std::optional<std::string> ProgramFilesRefusal(const std::filesystem::path& programFolder) {

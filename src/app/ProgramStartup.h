@@ -18,6 +18,10 @@ namespace tessel {
 /// service's detection, or what the platform tells by itself when it cannot be had). The exit code.
 int RunReportMode(const std::filesystem::path& programFolder);
 
+/// "Tessel --drivers": prints the devices with their drivers, scans them against the driver service
+/// (the "DriverServer" setting) and prints its offers and the time both took. The exit code.
+int RunDriversReportMode(const std::filesystem::path& programFolder);
+
 /// The program's own files must be the ones the build wrote and none may be missing: the message
 /// that refuses the start, or nothing.
 std::optional<std::string> ProgramFilesRefusal(const std::filesystem::path& programFolder);

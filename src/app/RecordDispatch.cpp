@@ -111,6 +111,8 @@ void RecordDispatcher::DetectionComplete() {
     DispatchWindows& windows = *m_context.windows;
     state.detectionComplete = true;
     if (m_context.lastDetectDate) m_lastDetectionDate = m_context.lastDetectDate();
+    // The start's own argument decides the first driver scan, though the splash mark is cleared below.
+    const bool splashStart = state.splashArgument == "-splash";
     if (!m_detectionDoneOnce && state.splashArgument == "-splash") {
         windows.HideAfterSplash();
         state.splashArgument.clear();
@@ -123,6 +125,10 @@ void RecordDispatcher::DetectionComplete() {
         m_driverWarningPending = false;
     }
     windows.OpenStartPage();
+    if (!m_driverScanStarted) {
+        m_driverScanStarted = true;
+        windows.StartFirstDriverScan(splashStart);
+    }
 }
 
 std::optional<std::string> ProgressStatusText(int position) {

@@ -37,6 +37,9 @@ public:
     virtual void ShowDetectionResults() = 0;
     /// Opens the start page asked for on the command line or by a second instance.
     virtual void OpenStartPage() = 0;
+    /// After the first detection of a run: the first driver scan (or, for "-splash" starts, the
+    /// strip's invitation to one).
+    virtual void StartFirstDriverScan(bool /*splashStart*/) {}
     /// A disk, battery or health record arrived: the page redraws that category when it shows it.
     virtual void RedrawCategory(Category category) = 0;
 };
@@ -83,6 +86,7 @@ private:
     bool m_shuttingDown = false;
     bool m_detectionUiLock = false;
     bool m_driverWarningPending = false;
+    bool m_driverScanStarted = false;
     bool m_detectionDoneOnce = false;
     std::chrono::year_month_day m_lastDetectionDate{};
 };

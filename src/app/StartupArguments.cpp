@@ -27,6 +27,7 @@ StartupArguments ParseStartupArguments(const std::vector<std::string>& arguments
     if (!arguments.empty()) parsed.splash = arguments.front();
     for (const auto& argument : arguments) {
         if (argument == "--report") parsed.reportOnly = true;
+        if (argument == "--drivers") parsed.driversReport = true;
         if (argument == "--help" || argument == "-h") parsed.help = true;
         if (parsed.pageArgument.empty() && AsciiLower(argument).find("/page=") != std::string::npos) {
             parsed.pageArgument = argument;
@@ -36,12 +37,13 @@ StartupArguments ParseStartupArguments(const std::vector<std::string>& arguments
 }
 
 std::string StartupUsage() {
-    return "usage: Tessel [-splash] [/page=PAGE] [--report] [--help]\n"
+    return "usage: Tessel [-splash] [/page=PAGE] [--report] [--drivers] [--help]\n"
            "  -splash        start hidden in the notification area (as the first argument)\n"
            "  /page=PAGE     open a page once the hardware is detected: p_main (硬件检测), p_wdjc (温度监测),\n"
            "                 p_xncs (性能测试), p_jnjw (节能降温), p_yjyh (电脑优化), p_qdgl (驱动管理)\n"
            "  --report       print the detailed hardware report instead of opening a window\n"
            "                 (also what a start without a display does)\n"
+           "  --drivers      print the devices, their drivers and the driver service's offers\n"
            "  --help, -h     print these options and end\n";
 }
 

@@ -17,6 +17,8 @@ struct StartupArguments {
     std::string pageArgument;
     /// "--report": print the hardware report instead of opening a window.
     bool reportOnly = false;
+    /// "--drivers": print the devices, their drivers and the driver service's offers.
+    bool driversReport = false;
     /// "--help" or "-h": print the options and end.
     bool help = false;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Base64.h"
 #include "base/Log.h"
 #include "base/ReportCipher.h"
 #include "net/FormEncoding.h"

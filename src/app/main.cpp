@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const auto folder = tessel::platform::ProgramFolder();
+    if (arguments.driversReport) return tessel::RunDriversReportMode(folder);
     if (arguments.reportOnly || !tessel::platform::DisplayAvailable()) return tessel::RunReportMode(folder);
     if (const auto refusal = tessel::ProgramFilesRefusal(folder)) {
         ShowStartupMessage(argc, argv, "错误", *refusal, QMessageBox::Critical);

@@ -13,12 +13,13 @@ namespace {
 
 constexpr std::size_t kBlock = 8;
 
-// The legacy provider holds Blowfish; the default one stays loaded beside it for everything else.
+// Blowfish sits in the legacy provider. It is loaded into a library context of its own, so the
+// rest of the process (TLS, signatures) keeps OpenSSL's defaults.
 const EVP_CIPHER* Blowfish() {
-    static const EVP_CIPHER* cipher = [] {
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-        return static_cast<const EVP_CIPHER*>(EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr));
+    static const EVP_CIPHER* cipher = []() -> const EVP_CIPHER* {
+        OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
+        if (context == nullptr || OSSL_PROVIDER_load(context, "legacy") == nullptr) return nullptr;
+        return EVP_CIPHER_fetch(context, "BF-CBC", nullptr);
     }();
     return cipher;
 }
@@ -61,8 +62,6 @@ std::optional<std::string> Run(std::string_view input, std::string_view keyText,
     return result;
 }
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 }  // namespace
 
 std::optional<std::string> ReportEncrypt(std::string_view plain, std::string_view keyText) {
@@ -76,62 +75,6 @@ std::optional<std::string> ReportEncrypt(std::string_view plain, std::string_vie
 std::optional<std::string> ReportDecrypt(std::string_view cipher, std::string_view keyText) {
     if (cipher.empty()) return std::nullopt;
     return Run(cipher, keyText, false);
-}
-
-std::string Base64Encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const auto v = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
-                       (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-        for (int shift : {18, 12, 6, 0}) out += kAlphabet[(v >> shift) & 0x3F];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (rest == 2) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        out += kAlphabet[(v >> 18) & 0x3F];
-        out += kAlphabet[(v >> 12) & 0x3F];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 0x3F] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<std::string> Base64Decode(std::string_view text) {
-    std::string clean;
-    for (char c : text) {
-        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
-        clean += c;
-    }
-    if (clean.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(clean.size() / 4 * 3);
-    for (std::size_t i = 0; i < clean.size(); i += 4) {
-        std::uint32_t v = 0;
-        int padding = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const char c = clean[i + j];
-            std::uint32_t digit = 0;
-            if (c == '=') {
-                // Padding only at the very end, at most two characters, never before a digit.
-                if (i + 4 != clean.size() || j < 2) return std::nullopt;
-                ++padding;
-            } else {
-                if (padding > 0) return std::nullopt;
-                const auto pos = kAlphabet.find(c);
-                if (pos == std::string_view::npos) return std::nullopt;
-                digit = static_cast<std::uint32_t>(pos);
-            }
-            v = (v << 6) | digit;
-        }
-        out += static_cast<char>((v >> 16) & 0xFF);
-        if (padding < 2) out += static_cast<char>((v >> 8) & 0xFF);
-        if (padding < 1) out += static_cast<char>(v & 0xFF);
-    }
-    return out;
 }
 
 }  // namespace tessel

@@ -1,6 +1,6 @@
 #pragma once
-/// The report cipher: Blowfish in CBC mode over text padded with zero bytes, the cipher text sent
-/// as standard Base64. The peers that receive reports (the statistics and ranking services) decipher
+/// The report cipher: Blowfish in CBC mode over text padded with zero bytes (the cipher text is sent
+/// as standard Base64, Base64.h). The peers that receive reports (the statistics and ranking services) decipher
 /// with the same rules, so the padding, the key sizing and the IV are fixed:
 ///
 /// - the plain text is padded with zero bytes to the next multiple of 8; a length that already is a
@@ -10,7 +10,8 @@
 ///   ones dropped);
 /// - the IV is the 8 ASCII characters "86420975".
 ///
-/// Blowfish sits in OpenSSL's legacy provider, which is loaded on first use. Key copies are wiped.
+/// Blowfish sits in OpenSSL's legacy provider, which is loaded on first use into a library context
+/// of its own. Key copies are wiped.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +25,5 @@ std::optional<std::string> ReportEncrypt(std::string_view plain, std::string_vie
 /// The plain text of `cipher` with the zero padding still on it; nothing when the cipher is
 /// unavailable or `cipher` is not a whole number of blocks.
 std::optional<std::string> ReportDecrypt(std::string_view cipher, std::string_view keyText);
-
-/// Standard Base64 with "=" padding.
-std::string Base64Encode(std::string_view bytes);
-/// The bytes of standard Base64 text (line breaks and blanks ignored); nothing on any other
-/// character or a wrong length.
-std::optional<std::string> Base64Decode(std::string_view text);
 
 }  // namespace tessel

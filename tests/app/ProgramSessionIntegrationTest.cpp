@@ -137,7 +137,7 @@ TEST_F(ProgramSessionIntegration, AHotMachineIsDetectedWarnedOfAndPublishedThenS
         EXPECT_TRUE(session.Warnings().TakeWarningRaised());
         session.SetWindows(nullptr);
     }
-    EXPECT_EQ(m_steps, (std::vector<std::string>{"wifi hotspot", "disk health", "service link", "benchmark",
+    EXPECT_EQ(m_steps, (std::vector<std::string>{"drivers", "wifi hotspot", "disk health", "service link", "benchmark",
                                                  "power saving", "sensor thread", "pop-ups", "shared block"}));
     // The block is released: the window withdrawn, the sensors reading "no value".
     auto block = platform::FileMapping::Open(L::kName, L::kSize);

@@ -30,7 +30,7 @@ TEST(StartupArguments, HelpIsAskedForAnywhereAndNamesEveryOption) {
     EXPECT_TRUE(ParseStartupArguments({"-splash", "-h"}).help);
     EXPECT_FALSE(ParseStartupArguments({"--report", "-help"}).help);
     const std::string usage = StartupUsage();
-    for (const char* option : {"-splash", "/page=", "--report", "--help", "p_main", "p_qdgl"}) {
+    for (const char* option : {"-splash", "/page=", "--report", "--drivers", "--help", "p_main", "p_qdgl"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

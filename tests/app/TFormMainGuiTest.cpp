@@ -82,8 +82,8 @@ TEST_F(TFormMainGui, PublishesItselfInTheSharedBlockAndWithdrawsLast) {
         EXPECT_EQ(block->View()[L::kMinimizedToTray], 1);
         form.close();
         EXPECT_EQ(form.ShutdownSteps(),
-                  (std::vector<std::string>{"wifi hotspot", "disk health", "service link", "benchmark", "power saving",
-                                            "sensor thread", "pop-ups", "shared block"}));
+                  (std::vector<std::string>{"drivers", "wifi hotspot", "disk health", "service link", "benchmark",
+                                            "power saving", "sensor thread", "pop-ups", "shared block"}));
     }
     EXPECT_EQ(Int(*block, L::kMainWindow), 0);
     EXPECT_EQ(Int(*block, L::kCpuTemperature), -1);

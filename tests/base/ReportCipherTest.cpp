@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Base64.h"
 #include "base/ReportCipher.h"
 
 namespace tessel {

@@ -105,7 +105,8 @@ TEST_F(TFrameHardwareGui, VendorLogosOfADesktop) {
     int pictures = 0;
     for (auto* label : page.findChildren<QLabel*>()) {
         if (label->text() == QString::fromUtf8("硬盘品牌")) captions << label->text();
-        if (!label->pixmap().isNull()) ++pictures;
+        // The logos, not the driver-scan strip's small picture.
+        if (!label->pixmap().isNull() && label->objectName() != "imgDriverStrip") ++pictures;
     }
     EXPECT_EQ(captions.size(), 2);
     EXPECT_EQ(pictures, 2);
@@ -358,6 +359,39 @@ TEST_F(TFrameHardwareGui, ThePhoneButtonsOpenTheirWindowsWhereThereAreSome) {
         EXPECT_EQ(pings.back(), c.event);
     }
     EXPECT_EQ(opened, (std::vector<std::string>{"phone", "comparison"}));
+}
+
+TEST_F(TFrameHardwareGui, TheDriverStripTellsTheScanAndItsLinkReportsTheState) {
+    TFrameHardware::Context context = Context();
+    std::vector<DriverStripState> clicks;
+    context.driverStripLink = [&](DriverStripState state) { clicks.push_back(state); };
+    TFrameHardware page(std::move(context));
+    auto* text = page.findChild<QLabel*>("lblDriverStrip");
+    auto* link = page.findChild<QPushButton*>("btnDriverStrip");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(link, nullptr);
+    struct Case {
+        DriverStripState state;
+        int count;
+        const char* text;
+        const char* link;
+    };
+    const Case cases[] = {
+        {DriverStripState::Invitation, 0, "安装驱动程序可以让您的电脑工作正常", "立即检测"},
+        {DriverStripState::Scanning, 0, "正在扫描是否存在需要安装驱动的硬件", "重新扫描"},
+        {DriverStripState::Found, 3, "发现有 3个 需要安装或升级驱动的硬件", "查看详情"},
+        {DriverStripState::NetworkFailed, 0, "因为网络故障无法获取驱动更新信息 ", "重新扫描"},
+        {DriverStripState::AllFine, 0, "扫描完毕，没有发现需要安装的驱动！", ""},
+    };
+    for (const auto& c : cases) {
+        page.ShowDriverStrip(c.state, c.count);
+        EXPECT_EQ(text->text().toStdString(), c.text);
+        EXPECT_EQ(link->text().toStdString(), c.link);
+        EXPECT_EQ(link->isVisibleTo(&page), *c.link != '\0') << c.text;
+    }
+    page.ShowDriverStrip(DriverStripState::NetworkFailed);
+    link->click();
+    EXPECT_EQ(clicks, std::vector<DriverStripState>{DriverStripState::NetworkFailed});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "WebServiceProcess.h"
+#include "base/Base64.h"
 #include "base/ReportCipher.h"
 #include "net/FormEncoding.h"
 #include "net/THttpReadThread.h"

@@ -46,6 +46,9 @@
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
 #include "core/GlobalDataLayout.h"
+#include "drivers/DriverScanFacts.h"
+#include "drivers/DriverServiceHttp.h"
+#include "drivers/gui/TDriverNotices.h"
 #include "hardware/gui/TFrameHardware.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TFrmTray.h"
@@ -59,11 +62,13 @@
 #include "phone/UsbPhonePresence.h"
 #include "phone/gui/TPKForm.h"
 #include "platform/LogonStart.h"
+#include "platform/OpenClDevices.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SystemFolders.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
+#include "settings/RegistrySettings.h"
 #include "tools/gui/TWIFIForm.h"
 #include "ui/TKXSwitchButton.h"
 #include "ui/TLogPanel.h"
@@ -265,7 +270,13 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
     };
     page.openComparison = [this] { OpenComparison(); };
     page.share = [this] { ShareCapture(); };
+    page.driverStripLink = [this](DriverStripState state) {
+        // "重新扫描" and, after a network failure, "查看详情" scan again; the driver page that
+        // "查看详情" opens otherwise is not part of this build.
+        if (state != DriverStripState::Found && m_driverNotices != nullptr) m_driverNotices->StartScan();
+    };
     m_page = new TFrameHardware(std::move(page), this);
+    CreateDriverNotices();
     // The overview counts once per run, unless the program started hidden in the tray.
     if (m_session.State().splashArgument != "-splash") m_session.Statistics().SendStatPing("open", "p_main");
     m_pages->AddPage(
@@ -1005,6 +1016,47 @@ void TFormMain::RedrawCategory(Category category) {
 
 void TFormMain::OpenStartPage() {
     m_commands.OpenStartPage();
+}
+
+void TFormMain::CreateDriverNotices() {
+    drivers::TDriverNotices::Context context;
+    context.drivers = m_session.Drivers();
+    context.mainWindow = this;
+    context.facts = [this] {
+        const OsProfile profile = LoadOsProfile();
+        return drivers::DriverFactsFromStores(m_session.Stores(), {profile.major, profile.minor, profile.is64Bit, ""});
+    };
+    context.scanStarted = [this] { m_page->ShowDriverStrip(DriverStripState::Scanning); };
+    context.scanFinished = [this](const drivers::DriverScanOutcome& outcome) {
+        const int count = static_cast<int>(outcome.rows.offers.size());
+        m_page->ShowDriverStrip(outcome.networkFailed ? DriverStripState::NetworkFailed
+                                : count > 0           ? DriverStripState::Found
+                                                      : DriverStripState::AllFine,
+                                count);
+        // The watch starts once the first scan has filled the known devices.
+        m_driverNotices->StartWatching();
+    };
+    context.installRequested = [this] { RestoreWindow(); };
+    if (const auto registry = RegistrySettings::FromEnvironment()) context.reportKey = registry->ReadReportKey();
+    context.statisticsBase = SettingsStore(m_session.Settings()).ReadString(SettingId::StatisticsServer);
+    context.poster = drivers::HttpReportPoster();
+    context.graphics = [] {
+        drivers::OpenClGraphics graphics;
+        if (const auto gpu = platform::FindOpenClGpu()) {
+            graphics.name = gpu->name;
+            graphics.memoryBytes = std::to_string(gpu->globalMemoryBytes);
+        }
+        return graphics;
+    };
+    m_driverNotices = new drivers::TDriverNotices(std::move(context), this);
+}
+
+void TFormMain::StartFirstDriverScan(bool splashStart) {
+    if (splashStart) {
+        m_page->ShowDriverStrip(DriverStripState::Invitation);
+        return;
+    }
+    m_driverNotices->StartScan();
 }
 
 void TFormMain::RestoreWindow() {

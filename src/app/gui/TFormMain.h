@@ -18,6 +18,10 @@
 #include "app/StartupArguments.h"
 #include "phone/PhoneSession.h"
 
+namespace tessel::drivers {
+class TDriverNotices;
+}
+
 class QBoxLayout;
 class QMenu;
 class QSystemTrayIcon;
@@ -108,6 +112,7 @@ private:
     void InstallFromPromotion(bool autoStart);
     // A log panel of the tips data file on `page`, filled with its section whenever it is selected.
     TLogPanel* AddLogPanel(QWidget* page, MainPage which, const QRect& geometry, const std::string& section);
+    void CreateDriverNotices();
     TFrameTemperature* MakeTemperaturePage();
     TFramePerformance* MakePerformancePage();
     // The phone workers' facilities: the debug bridge, the phone benchmark builds and their hashes.
@@ -138,6 +143,7 @@ private:
     void HideAfterSplash() override;
     void ShowDetectionResults() override;
     void OpenStartPage() override;
+    void StartFirstDriverScan(bool splashStart) override;
     void RedrawCategory(Category category) override;
     void HandleProgressRecord(const THardwareEnvelope& envelope) override;
     void OnSensorReport(const SensorReport& report) override;
@@ -183,6 +189,7 @@ private:
     TFrame_Opti* m_optiPage = nullptr;
     bool m_rebootAsked = false;
     UpdateStatusLine* m_updateLine = nullptr;
+    drivers::TDriverNotices* m_driverNotices = nullptr;
 };
 
 }  // namespace tessel

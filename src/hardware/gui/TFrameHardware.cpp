@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
@@ -105,6 +106,28 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     dateRow->addWidget(m_dateLine, 1);
     dateRow->addWidget(m_rescan);
     centre->addLayout(dateRow);
+
+    // The driver-scan strip: a picture, the scan's line and its link.
+    auto* driverRow = new QHBoxLayout();
+    m_driverPicture = new QLabel(this);
+    m_driverPicture->setObjectName("imgDriverStrip");
+    m_driverPicture->setFixedSize(16, 16);
+    m_driverText = new QLabel(this);
+    m_driverText->setObjectName("lblDriverStrip");
+    m_driverText->setTextFormat(Qt::PlainText);
+    m_driverLink = new QPushButton(this);
+    m_driverLink->setObjectName("btnDriverStrip");
+    m_driverLink->setFlat(true);
+    m_driverLink->setCursor(Qt::PointingHandCursor);
+    m_driverLink->setStyleSheet("QPushButton { color: #1B5FB5; text-decoration: underline; border: none; }");
+    driverRow->addWidget(m_driverPicture);
+    driverRow->addWidget(m_driverText);
+    driverRow->addWidget(m_driverLink);
+    driverRow->addStretch(1);
+    centre->addLayout(driverRow);
+    connect(m_driverLink, &QPushButton::clicked, this, [this] {
+        if (m_context.driverStripLink) m_context.driverStripLink(m_driverStrip);
+    });
 
     // The documents and the copy, then the tools of other pages.
     auto* actions = new QHBoxLayout();
@@ -235,6 +258,7 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     connect(m_rescan, &QPushButton::clicked, this, &TFrameHardware::RescanRequested);
 
     m_handle = m_context.loop->CreateWindow([this](platform::WindowMessage& message) { return WndProc(message); });
+    ShowDriverStrip(DriverStripState::Invitation);
     ShowPlaceholders();
 }
 
@@ -686,6 +710,69 @@ void TFrameHardware::OnItemClicked(QTreeWidgetItem* item, int column) {
     for (const std::string& term : SummarySearchTerms(item->text(0).toStdString(), item->text(1).toStdString())) {
         m_context.search(term);
     }
+}
+
+namespace {
+
+// The strip's small pictures: "drv_icon_allok" (a tick), "drv_icon_installable" (an arrow into a
+// tray) and "drv_information" (an "i"); nothing while scanning or after a find.
+QPixmap DriverStripPicture(DriverStripState state) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    if (state == DriverStripState::Scanning || state == DriverStripState::Found) return picture;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = state == DriverStripState::AllFine         ? QColor(0x3C, 0x9A, 0x3C)
+                          : state == DriverStripState::NetworkFailed ? QColor(0xE0, 0x8A, 0x1E)
+                                                                     : QColor(0x2F, 0x6D, 0xB5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(1, 1, 14, 14));
+    painter.setPen(QPen(Qt::white, 2));
+    if (state == DriverStripState::AllFine) {
+        painter.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 10.5), QPointF(11.5, 5.5)}));
+    } else if (state == DriverStripState::NetworkFailed) {
+        painter.drawLine(QPointF(8, 4), QPointF(8, 10));
+        painter.drawPolyline(QPolygonF({QPointF(5, 7.5), QPointF(8, 10.5), QPointF(11, 7.5)}));
+    } else {
+        painter.drawPoint(QPointF(8, 4.5));
+        painter.drawLine(QPointF(8, 7), QPointF(8, 12));
+    }
+    return picture;
+}
+
+}  // namespace
+
+void TFrameHardware::ShowDriverStrip(DriverStripState state, int count) {
+    m_driverStrip = state;
+    QString text;
+    QString link;
+    switch (state) {
+        case DriverStripState::Scanning:
+            text = QString::fromUtf8("正在扫描是否存在需要安装驱动的硬件");
+            link = QString::fromUtf8("重新扫描");
+            break;
+        case DriverStripState::Found:
+            text = QString::fromUtf8("发现有") + QString::fromUtf8(" %1个 ").arg(count) +
+                   QString::fromUtf8("需要安装或升级驱动的硬件");
+            link = QString::fromUtf8("查看详情");
+            break;
+        case DriverStripState::NetworkFailed:
+            text = QString::fromUtf8("因为网络故障无法获取驱动更新信息 ");
+            link = QString::fromUtf8("重新扫描");
+            break;
+        case DriverStripState::AllFine:
+            text = QString::fromUtf8("扫描完毕，没有发现需要安装的驱动！");
+            break;
+        case DriverStripState::Invitation:
+            text = QString::fromUtf8("安装驱动程序可以让您的电脑工作正常");
+            link = QString::fromUtf8("立即检测");
+            break;
+    }
+    m_driverText->setText(text);
+    m_driverLink->setText(link);
+    m_driverLink->setVisible(!link.isEmpty());
+    m_driverPicture->setPixmap(DriverStripPicture(state));
 }
 
 }  // namespace tessel

@@ -28,6 +28,15 @@ class QTreeWidgetItem;
 
 namespace tessel {
 
+/// What the driver-scan strip says.
+enum class DriverStripState {
+    Scanning,       ///< a driver scan runs
+    Found,          ///< devices need a driver installed or updated
+    NetworkFailed,  ///< the driver service could not be reached
+    AllFine,        ///< nothing needs installing
+    Invitation      ///< no scan yet ("-splash" starts)
+};
+
 class TFrameHardware : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +91,8 @@ public:
         std::function<void()> openPhoneBench;
         /// "手机VS电脑": opens the phone-versus-computer comparison. Empty: the button stays disabled.
         std::function<void()> openComparison;
+        /// The driver-scan strip's link was clicked while the strip said `state`.
+        std::function<void(DriverStripState state)> driverStripLink;
     };
 
     explicit TFrameHardware(Context context, QWidget* parent = nullptr);
@@ -97,6 +108,9 @@ public:
     /// Redraws the current category (a disk, battery or health record arrived while it is shown).
     void RedrawCategory(Category category);
     Category CurrentCategory() const { return m_current; }
+    /// The driver-scan strip; `count` is the number of devices found (state Found).
+    void ShowDriverStrip(DriverStripState state, int count = 0);
+    DriverStripState DriverStrip() const { return m_driverStrip; }
     /// `g_SensorStatusText`: the tray tooltip reads it.
     const std::string& SensorStatusText() const { return m_statusText; }
 
@@ -149,6 +163,10 @@ private:
     std::array<QLabel*, 5> m_features{};
     QLabel* m_dateLine = nullptr;
     QPushButton* m_rescan = nullptr;
+    DriverStripState m_driverStrip = DriverStripState::Invitation;
+    QLabel* m_driverPicture = nullptr;
+    QLabel* m_driverText = nullptr;
+    QPushButton* m_driverLink = nullptr;
     QPushButton* m_report = nullptr;
     QPushButton* m_copy = nullptr;
     QPushButton* m_capture = nullptr;
