@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "net/FormEncoding.h"
+#include "webservice/DriverRoutes.h"
 #include "webservice/FileHostRoutes.h"
 #include "webservice/ShareRoutes.h"
-#include "webservice/DriverRoutes.h"
 #include "webservice/StatisticsRoutes.h"
 #include "webservice/UpdateRoutes.h"
 
@@ -14,11 +14,8 @@ namespace tessel::webservice {
 namespace {
 
 const RouteTableEntry kRouteTable[] = {
-    {"statistics", RegisterStatisticsRoutes},
-    {"file host", RegisterFileHostRoutes},
-    {"share", RegisterShareRoutes},
-    {"update", RegisterUpdateRoutes},
-    {"drivers", RegisterDriverRoutes},
+    {"statistics", RegisterStatisticsRoutes}, {"file host", RegisterFileHostRoutes}, {"share", RegisterShareRoutes},
+    {"update", RegisterUpdateRoutes},         {"drivers", RegisterDriverRoutes},
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
