@@ -104,7 +104,13 @@ std::optional<std::string> UpdateCheck::FetchManifest(const std::string& url, co
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &reply);
-    if (curl_easy_perform(curl.get()) != CURLE_OK || reply.tooLong) return std::nullopt;
+    const CURLcode result = curl_easy_perform(curl.get());
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    // The service answers 404 while no release is published: nothing newer, not a failure. A
+    // manifest is never empty, so the empty text says so.
+    if (result == CURLE_HTTP_RETURNED_ERROR && status == 404) return std::string();
+    if (result != CURLE_OK || reply.tooLong) return std::nullopt;
     return reply.body;
 }
 
@@ -142,6 +148,10 @@ void UpdateCheck::Run() {
         "/update/manifest?version=" + PercentEncode(m_settings.version) + "&cid=" + PercentEncode(m_settings.identity);
     const auto text = FetchManifest(WebServiceUrl(m_settings.serverBase, query), m_cancelled);
     if (m_cancelled) return;
+    if (text && text->empty()) {
+        m_report(kStageDone, 100, kResultUpToDate);
+        return;
+    }
     const auto manifest = text ? VerifyUpdateManifest(*text, m_settings.key) : std::nullopt;
     if (!manifest) {
         m_report(kStageCheck, 0, kResultFailed);

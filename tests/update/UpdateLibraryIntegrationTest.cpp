@@ -177,6 +177,18 @@ TEST_F(UpdateLibraryTest, ThePackageOfTheSigningToolIsStagedAndApplied) {
     EXPECT_EQ(test::ReadFile(m_program / "Kestrix.set"), "[Update]\nServer=" + m_web->Base() + "\n");
 }
 
+TEST_F(UpdateLibraryTest, NoReleasePublishedIsUpToDate) {
+    // The stand-in answers 404 while its updates folder holds no manifest.
+    fs::create_directories(m_dir.Path() / "web");
+    m_web = std::make_unique<test::WebServiceProcess>(m_dir.Path() / "web/store.db");
+    ASSERT_GT(m_web->Port(), 0) << m_web->FirstLine();
+    test::WriteFileInFolders(m_program / "Kestrix.set", "[Update]\nServer=" + m_web->Base() + "\n");
+    const auto statuses = Check();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().text, "已经是最新版本");
+    EXPECT_FALSE(fs::exists(m_program / "Update"));
+}
+
 TEST_F(UpdateLibraryTest, NoServerIsACheckThatFailed) {
     test::WriteFileInFolders(m_program / "Kestrix.set",
                              "[Update]\nServer=http://127.0.0.1:" + std::to_string(test::RefusedPort()) + "\n");
