@@ -104,6 +104,10 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     m_rescan = new QPushButton(QString::fromUtf8("重新检测"), this);
     m_rescan->setObjectName("btnRescan");
     dateRow->addWidget(m_dateLine, 1);
+    m_share = new QPushButton(QString::fromUtf8("微博分享"), this);
+    m_share->setObjectName("btnShare");
+    m_share->hide();
+    dateRow->addWidget(m_share);
     dateRow->addWidget(m_rescan);
     centre->addLayout(dateRow);
 
@@ -140,10 +144,7 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     m_diskHealth = new QPushButton(QString::fromUtf8("查看健康状况"), this);
     m_diskHealth->setObjectName("btnDiskHealth");
     m_diskHealth->hide();
-    m_share = new QPushButton(QString::fromUtf8("微博分享"), this);
-    m_share->setObjectName("btnShare");
-    m_share->hide();
-    for (QPushButton* button : {m_report, m_copy, m_capture, m_diskHealth, m_share}) actions->addWidget(button);
+    for (QPushButton* button : {m_report, m_copy, m_capture, m_diskHealth}) actions->addWidget(button);
     actions->addStretch();
     const char* tools[] = {"无线共享", "手机评测", "磁盘检测", "手机VS电脑"};
     for (std::size_t i = 0; i < m_tools.size(); ++i) {
