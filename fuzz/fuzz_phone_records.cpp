@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& serial : serials) Check(!serial.empty() && text.find(serial) != std::string_view::npos);
     Check(tessel::AdbListsPhone(text) == !serials.empty());
     if (const auto hash = tessel::AdbSha256(text)) Check(hash->size() == 64);
-    if (const auto size = tessel::WmSize(text)) Check(size->first > 0 && size->second > 0);
+    if (const auto screen = tessel::WmSize(text)) Check(screen->first > 0 && screen->second > 0);
     tessel::AdbAbi(text);
     return 0;
 }
