@@ -34,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // "absent<TAB>id" lines are found again in another letter case.
     const auto tab = text.find('\t');
     if (text.substr(0, tab) == "absent" && tab != std::string_view::npos) {
-        std::string_view id = text.substr(tab + 1);
-        id = id.substr(0, id.find_first_of("\t\n"));
-        if (!id.empty() && id.back() == '\r') id.remove_suffix(1);
+        const std::string_view rest = text.substr(tab + 1);
+        const auto stop = rest.find_first_of("\t\n");
+        std::string_view id = rest.substr(0, stop);
+        // A carriage return belongs to the line's end, not to a field followed by another.
+        const bool endsTheLine = stop == std::string_view::npos || rest[stop] == '\n';
+        if (endsTheLine && !id.empty() && id.back() == '\r') id.remove_suffix(1);
         std::string upper(id);
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (!id.empty() && size <= tessel::drivers::kMaxDriverStateBytes) Check(state.Absent(upper));
