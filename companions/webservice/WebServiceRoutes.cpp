@@ -13,10 +13,15 @@
 namespace tessel::webservice {
 namespace {
 
+// clang-format off
 const RouteTableEntry kRouteTable[] = {
-    {"statistics", RegisterStatisticsRoutes}, {"file host", RegisterFileHostRoutes}, {"share", RegisterShareRoutes},
-    {"update", RegisterUpdateRoutes},         {"drivers", RegisterDriverRoutes},
+    {"statistics", RegisterStatisticsRoutes},
+    {"file host", RegisterFileHostRoutes},
+    {"share", RegisterShareRoutes},
+    {"update", RegisterUpdateRoutes},
+    {"drivers", RegisterDriverRoutes},
 };
+// clang-format on
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
