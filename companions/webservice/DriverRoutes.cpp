@@ -30,14 +30,6 @@ std::vector<std::string> SplitTabs(std::string_view line) {
     return fields;
 }
 
-std::string RemovePart(std::string id, std::string_view marker) {
-    const auto start = id.find(marker);
-    if (start == std::string::npos) return id;
-    const auto end = id.find('&', start + 1);
-    id.erase(start, end == std::string::npos ? std::string::npos : end - start);
-    return id;
-}
-
 // "20230210-5" → "20230210.5": the program compares dotted versions.
 std::string DottedVersion(std::string version) {
     if (const auto epoch = version.find(':'); epoch != std::string::npos) version.erase(0, epoch + 1);
@@ -100,11 +92,10 @@ const CatalogueEntry* DriverCatalogue::FindExact(std::string_view hardwareId) co
 }
 
 const CatalogueEntry* DriverCatalogue::Find(std::string_view hardwareId) const {
-    std::string id = drivers::UpperAscii(hardwareId);
-    if (const auto* entry = FindExact(id)) return entry;
-    id = RemovePart(id, "&REV_");
-    if (const auto* entry = FindExact(id)) return entry;
-    return FindExact(RemovePart(id, "&SUBSYS_"));
+    for (const auto& id : drivers::HardwareIdFallbacks(hardwareId)) {
+        if (const auto* entry = FindExact(id)) return entry;
+    }
+    return nullptr;
 }
 
 std::string DriverQueryReplyJson(const DriverCatalogue& catalogue, std::string_view hardwareId,

@@ -190,6 +190,21 @@ constexpr std::string_view kQueriedPrefixes[] = {"USB\\", "PCI\\", "ACPI\\", "HD
 
 }  // namespace
 
+std::vector<std::string> HardwareIdFallbacks(std::string_view hardwareId) {
+    // Removes the part starting at `marker` up to the next "&" (or to the end).
+    const auto without = [](std::string id, std::string_view marker) {
+        const auto start = id.find(marker);
+        if (start == std::string::npos) return id;
+        const auto end = id.find('&', start + 1);
+        id.erase(start, end == std::string::npos ? std::string::npos : end - start);
+        return id;
+    };
+    std::vector<std::string> forms{UpperAscii(hardwareId)};
+    forms.push_back(without(forms.back(), "&REV_"));
+    forms.push_back(without(forms.back(), "&SUBSYS_"));
+    return forms;
+}
+
 std::string UpperAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

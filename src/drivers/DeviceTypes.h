@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessel::drivers {
 
@@ -91,6 +92,10 @@ std::uint8_t PciClassToDeviceType(std::string_view classText);
 bool IsProblemCode(std::int64_t problem);
 /// Whether the driver service is asked about a hardware id (its bus prefix, any letter case).
 bool IsQueriedId(std::string_view hardwareId);
+
+/// The forms a hardware id is looked up by, in order: the id upper-cased, then without its
+/// "&REV_…" part, then without its "&SUBSYS_…" part as well ("PCI\VEN_8086&DEV_1234").
+std::vector<std::string> HardwareIdFallbacks(std::string_view hardwareId);
 
 /// Letter-case helpers of the driver code (ASCII).
 std::string UpperAscii(std::string_view text);

@@ -6,15 +6,6 @@
 namespace tessel::drivers {
 namespace {
 
-// Removes the part starting at `marker` up to the next "&" (or to the end).
-std::string RemovePart(std::string id, std::string_view marker) {
-    const auto start = id.find(marker);
-    if (start == std::string::npos) return id;
-    const auto end = id.find('&', start + 1);
-    id.erase(start, end == std::string::npos ? std::string::npos : end - start);
-    return id;
-}
-
 std::string FileNameOf(std::string_view path) {
     const auto slash = path.find_last_of("\\/");
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -99,12 +90,12 @@ void TDrivers::Record(const THardwareData& values) {
 }
 
 int TDrivers::PciLookup(std::string_view hardwareId) const {
-    std::string id = UpperAscii(hardwareId);
-    if (id.rfind("PCI\\", 0) != 0) return -1;
-    id = RemovePart(id, "&REV");
-    if (const auto found = m_realPci.find(id); found != m_realPci.end()) return found->second;
-    id = RemovePart(id, "&SUBSYS");
-    if (const auto found = m_realPci.find(id); found != m_realPci.end()) return found->second;
+    const auto forms = HardwareIdFallbacks(hardwareId);
+    if (forms.front().rfind("PCI\\", 0) != 0) return -1;
+    // The devices are keyed without their revision: the id as given is not asked.
+    for (std::size_t i = 1; i < forms.size(); ++i) {
+        if (const auto found = m_realPci.find(forms[i]); found != m_realPci.end()) return found->second;
+    }
     TESSEL_TRACE("drivers", hardwareId << " is not a real pci device, ignored");
     return -1;
 }
