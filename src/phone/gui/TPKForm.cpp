@@ -174,9 +174,15 @@ void TPKForm::PhonePresent() {
     if (m_phoneSideRuns) return;
     m_phoneSideRuns = true;
     m_phoneSince = (m_context.clock != nullptr ? *m_context.clock : DefaultClock()).Now();
+    StartPhoneSide(false);
+}
+
+void TPKForm::StartPhoneSide(bool bench) {
+    // A worker of an earlier phone is set aside, not waited for; its answer carries an old
+    // generation and is dropped.
     const unsigned generation = m_generation;
     if (m_phoneSide) m_releasedPhoneSides.push_back(std::move(m_phoneSide));
-    m_phoneSide = std::make_unique<TPhoneInstallAPK>(m_context.phone, false,
+    m_phoneSide = std::make_unique<TPhoneInstallAPK>(m_context.phone, bench,
                                                      [this, generation](const PhonePreparationResult& result) {
                                                          QMetaObject::invokeMethod(
                                                              this,
@@ -233,19 +239,8 @@ void TPKForm::PhoneReady() {
     }
     ShowStep(3);
     if (m_rerun || !phoneKnown) {
-        const unsigned generation = m_generation;
         m_phoneSideRuns = true;
-        if (m_phoneSide) m_releasedPhoneSides.push_back(std::move(m_phoneSide));
-        m_phoneSide = std::make_unique<TPhoneInstallAPK>(m_context.phone, true,
-                                                         [this, generation](const PhonePreparationResult& result) {
-                                                             QMetaObject::invokeMethod(
-                                                                 this,
-                                                                 [this, generation, result] {
-                                                                     if (generation == m_generation)
-                                                                         OnPhonePrepared(result);
-                                                                 },
-                                                                 Qt::QueuedConnection);
-                                                         });
+        StartPhoneSide(true);
     }
 }
 

@@ -66,6 +66,8 @@ private:
     void ShowStep(int step);
     void OnPhonePrepared(const PhonePreparationResult& result);
     void PhoneReady();
+    // Prepares the phone side (and with `bench`, runs its benchmark) on a worker of its own.
+    void StartPhoneSide(bool bench);
     void StartComputerBench();
     void TryShowResult();
     void CheckTimers();
