@@ -12,6 +12,16 @@ TLinkLabel::TLinkLabel(const QString& text, std::uint32_t windowsColour, QWidget
     setCursor(Qt::PointingHandCursor);
 }
 
+TLinkLabel* TLinkLabel::CloseCross(std::uint32_t windowsColour, QWidget* parent) {
+    auto* cross = new TLinkLabel(QString::fromUtf8("×"), windowsColour, parent);
+    cross->setObjectName("btnClose");
+    cross->setAlignment(Qt::AlignCenter);
+    QFont font = cross->font();
+    font.setPixelSize(16);
+    cross->setFont(font);
+    return cross;
+}
+
 void TLinkLabel::SetColour(std::uint32_t windowsColour) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, FromWindowsColour(windowsColour));

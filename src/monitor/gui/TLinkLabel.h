@@ -11,6 +11,8 @@ class TLinkLabel : public QLabel {
     Q_OBJECT
 public:
     TLinkLabel(const QString& text, std::uint32_t windowsColour, QWidget* parent = nullptr);
+    /// The close cross of a pop-up's title bar ("btnClose"): a centred "×" of 16 pixels.
+    static TLinkLabel* CloseCross(std::uint32_t windowsColour, QWidget* parent);
     void SetColour(std::uint32_t windowsColour);
 
 signals:

@@ -30,12 +30,7 @@ TPopupForm::TPopupForm(int window, platform::MessageLoop& loop, Owner owner, Tim
     m_icon->setPixmap(QPixmap(":/skin/TrayIcon.png").scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_title = new QLabel(this);
     SetColour(m_title, kWhite);
-    m_close = new TLinkLabel(QString::fromUtf8("×"), kWhite, this);
-    m_close->setObjectName("btnClose");
-    m_close->setAlignment(Qt::AlignCenter);
-    QFont closeFont = m_close->font();
-    closeFont.setPixelSize(16);
-    m_close->setFont(closeFont);
+    m_close = TLinkLabel::CloseCross(kWhite, this);
 
     m_value = new QLabel(this);
     SetColour(m_value, kPopupValueColour);
