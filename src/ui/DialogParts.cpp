@@ -12,6 +12,20 @@
 namespace tessel {
 namespace {
 
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && m_onClick) m_onClick();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
 class WindowDragger : public QObject {
 public:
     explicit WindowDragger(QWidget* handle) : QObject(handle), m_handle(handle) {}
@@ -54,6 +68,10 @@ QLabel* PlainLabel(std::string_view text, QWidget* parent, const char* name) {
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+void OnClick(QWidget* widget, std::function<void()> clicked) {
+    widget->installEventFilter(new ClickFilter(widget, std::move(clicked)));
 }
 
 void DragWindowBy(QWidget* handle) {

@@ -16,6 +16,7 @@
 #include "platform/ProcessList.h"
 #include "tools/gui/TFormLCDColorTest.h"
 #include "tools/gui/TFormTest.h"
+#include "ui/DialogParts.h"
 #include "ui/QtText.h"
 #include "ui/TKXBaseControl.h"
 #include "ui/TKXSwitchButton.h"
@@ -46,21 +47,6 @@ QString Link(const char* target, std::string_view text, bool enabled) {
 QPixmap Skin(const std::string& name) {
     return {":/skin/" + QString::fromStdString(name) + ".png"};
 }
-
-// Calls back on a left click of the watched widget.
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && m_onClick) m_onClick();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 constexpr std::array<const char*, 4> kTabCaptions = {"电脑性能测试", "手机性能测试", "硬件测试工具", "磁盘检测工具"};
 constexpr std::array<const char*, 4> kTabNames = {"TabPerformance", "TabPhoneToolClick", "TabPerformanceTool",
@@ -193,9 +179,9 @@ void TFramePerformance::BuildBenchmarkPanel(QWidget* panel) {
     m_medal->setObjectName("imgMedal");
     m_medal->setGeometry(34, 18, 120, 120);
     m_medal->setCursor(Qt::PointingHandCursor);
-    m_medal->installEventFilter(new ClickFilter(m_medal, [this] {
+    OnClick(m_medal, [this] {
         if (m_context.openComparison && !m_run->State().running.load()) m_context.openComparison();
-    }));
+    });
     m_animation = new QTimer(this);
     m_animation->setInterval(kAnimationStep);
     connect(m_animation, &QTimer::timeout, this, [this] { AdvanceAnimation(); });

@@ -26,6 +26,7 @@
 
 #include "base/TextCodec.h"
 #include "hardware/PurchaseList.h"
+#include "ui/DialogParts.h"
 #include "ui/QtText.h"
 #include "ui/SaveDocument.h"
 #include "ui/WindowsColour.h"
@@ -36,21 +37,6 @@ namespace {
 // The value column's colour.
 constexpr std::uint32_t kValueColour = 6178622;
 constexpr std::string_view kPlaceholder = "正在检测...";
-
-// Opens the vendor's address of a clicked logo.
-class LogoClick : public QObject {
-public:
-    LogoClick(QObject* parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_onClick();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 }  // namespace
 
@@ -199,9 +185,9 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
     m_machine.picture = new QLabel(this);
     m_machine.picture->setFixedSize(100, 44);
     m_machine.picture->setAlignment(Qt::AlignCenter);
-    m_machine.picture->installEventFilter(new LogoClick(m_machine.picture, [this] {
+    OnClick(m_machine.picture, [this] {
         if (!m_machine.address.empty() && m_context.openUrl) m_context.openUrl(m_machine.address);
-    }));
+    });
     right->addWidget(m_machine.picture);
     for (std::size_t i = 0; i < m_logos.size(); ++i) {
         LogoWidgets& logo = m_logos[i];
@@ -210,9 +196,9 @@ TFrameHardware::TFrameHardware(Context context, QWidget* parent)
         logo.picture->setAlignment(Qt::AlignCenter);
         logo.caption = new QLabel(this);
         logo.caption->setAlignment(Qt::AlignCenter);
-        logo.picture->installEventFilter(new LogoClick(logo.picture, [this, i] {
+        OnClick(logo.picture, [this, i] {
             if (!m_logos[i].address.empty() && m_context.openUrl) m_context.openUrl(m_logos[i].address);
-        }));
+        });
         right->addWidget(logo.picture);
         right->addWidget(logo.caption);
     }

@@ -13,6 +13,7 @@
 #include "phone/TPhoneBenchThread.h"
 #include "phone/TPhoneScanThread.h"
 #include "phone/UsbPhonePresence.h"
+#include "ui/DialogParts.h"
 #include "ui/QtText.h"
 #include "ui/TKXBaseControl.h"
 
@@ -50,20 +51,6 @@ QIcon StateIcon(PhoneItemState state) {
     painter.end();
     return {dot};
 }
-
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && m_onClick) m_onClick();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 }  // namespace
 
@@ -108,11 +95,11 @@ TFramePhoneBench::TFramePhoneBench(Context context, QWidget* parent) : QWidget(p
     m_comparison->setPixmap(Skin("pc_none"));
     m_comparison->setCursor(Qt::PointingHandCursor);
     m_comparison->setToolTip(QString::fromUtf8("手机VS电脑"));
-    m_comparison->installEventFilter(new ClickFilter(m_comparison, [this] {
+    OnClick(m_comparison, [this] {
         if (m_running || !m_context.openComparison) return;
         if (m_context.usagePing) m_context.usagePing("p_openpk");
         m_context.openComparison();
-    }));
+    });
 
     // No phone: the instructions.
     m_instructions = new QWidget(this);
