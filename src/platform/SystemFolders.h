@@ -35,6 +35,9 @@ std::filesystem::path SpecialFolderPath(SpecialFolder folder,
 /// True when this process may create files in `folder` (an existing folder with write access).
 bool FolderIsWritable(const std::filesystem::path& folder);
 
+/// True when `folder` is a folder owned by this process's (effective) user.
+bool FolderOwnedByCurrentUser(const std::filesystem::path& folder);
+
 /// Where the program keeps the files it writes itself.
 struct ProgramFileFolders {
     std::filesystem::path settings;  ///< the settings file

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessel::platform {
@@ -125,6 +126,11 @@ std::filesystem::path SpecialFolderPath(SpecialFolder folder, const EnvironmentL
 bool FolderIsWritable(const std::filesystem::path& folder) {
     std::error_code error;
     return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool FolderOwnedByCurrentUser(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 ProgramFileFolders ChooseProgramFileFolders(const std::filesystem::path& programFolder, bool programFolderWritable,

@@ -2,8 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <system_error>
 
 #include "base/Log.h"
+#include "platform/SystemFolders.h"
 #include "update/UpdateCrypto.h"
 
 namespace tessel::update {
@@ -93,9 +92,9 @@ fs::path Sibling(const fs::path& folder, std::string_view suffix) {
 }  // namespace
 
 bool ProgramFolderBelongsToUser(const fs::path& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
-    return ::access(folder.c_str(), W_OK) == 0 && ::access(folder.parent_path().c_str(), W_OK) == 0;
+    // The folder is replaced by a sibling: both it and its parent must be the user's to write.
+    return platform::FolderOwnedByCurrentUser(folder) && platform::FolderIsWritable(folder) &&
+           platform::FolderIsWritable(folder.parent_path());
 }
 
 bool StageUpdate(const fs::path& programFolder, std::string_view manifestText, const fs::path& package) {
