@@ -1,6 +1,7 @@
 // A staged update applied at the next start: the program folder is swapped only for a package
 // whose signature, size and digest check out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "update/StagedUpdate.h"
 #include "update/UpdateCrypto.h"
@@ -106,11 +107,20 @@ TEST_F(StagedUpdateTest, APackageThatLeavesItsFolderIsNotApplied) {
 }
 
 TEST_F(StagedUpdateTest, AFolderTheUserCannotReplaceIsLeftToThePackageManager) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
     Stage(m_package);
-    fs::permissions(m_root, fs::perms::owner_write, fs::perm_options::remove);
+    // Root may write any folder: for root the folder belongs to someone else instead (nobody).
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(m_program.c_str(), 65534, 65534), 0);
+    } else {
+        fs::permissions(m_root, fs::perms::owner_write, fs::perm_options::remove);
+    }
     const auto result = Apply();
-    fs::permissions(m_root, fs::perms::owner_write, fs::perm_options::add);
+    if (root) {
+        ASSERT_EQ(::chown(m_program.c_str(), 0, 0), 0);
+    } else {
+        fs::permissions(m_root, fs::perms::owner_write, fs::perm_options::add);
+    }
     EXPECT_EQ(result, ApplyResult::NotOwnFolder);
     EXPECT_EQ(test::ReadFile(m_program / "Tessel"), "old program");
 }
