@@ -2,9 +2,13 @@
 
 #include <optional>
 
+#include <QDialog>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 
 #include "ui/QtText.h"
@@ -68,6 +72,29 @@ QLabel* PlainLabel(std::string_view text, QWidget* parent, const char* name) {
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+QWidget* DialogCaptionBar(QDialog* dialog, bool withLogo, std::initializer_list<CaptionText> texts) {
+    auto* caption = new QWidget(dialog);
+    caption->setObjectName("pnlCaption");
+    caption->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(caption);
+    row->setContentsMargins(withLogo ? 6 : 8, 4, 4, 4);
+    if (withLogo) {
+        auto* logo = new QLabel(caption);
+        logo->setObjectName("imgLogo");
+        logo->setPixmap(QPixmap(":/skin/TrayIcon.png").scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        row->addWidget(logo);
+    }
+    for (const CaptionText& text : texts) row->addWidget(PlainLabel(text.text, caption, text.name));
+    row->addStretch(1);
+    auto* close = new QPushButton(QString::fromUtf8("×"), caption);
+    close->setObjectName("btnClose");
+    close->setFlat(true);
+    close->setFixedSize(22, 20);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    row->addWidget(close);
+    return caption;
 }
 
 void OnClick(QWidget* widget, std::function<void()> clicked) {

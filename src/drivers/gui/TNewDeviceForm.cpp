@@ -61,23 +61,7 @@ TNewDeviceForm::TNewDeviceForm(std::vector<THardwareData> devices, QWidget* pare
         "#pnlCaption QLabel, #pnlCaption QPushButton { color: white; }"
         "#pnlDescription { background: white; }");
 
-    auto* caption = new QWidget(this);
-    caption->setObjectName("pnlCaption");
-    caption->setAttribute(Qt::WA_StyledBackground);
-    auto* captionRow = new QHBoxLayout(caption);
-    captionRow->setContentsMargins(6, 4, 4, 4);
-    auto* logo = new QLabel(caption);
-    logo->setObjectName("imgLogo");
-    logo->setPixmap(QPixmap(":/skin/TrayIcon.png").scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    captionRow->addWidget(logo);
-    captionRow->addWidget(PlainLabel("检测到新设备", caption, "lblTitle"));
-    captionRow->addStretch(1);
-    auto* close = new QPushButton(QString::fromUtf8("×"), caption);
-    close->setObjectName("btnClose");
-    close->setFlat(true);
-    close->setFixedSize(22, 20);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    captionRow->addWidget(close);
+    auto* caption = DialogCaptionBar(this, true, {{"检测到新设备", "lblTitle"}});
 
     auto* strip = new QWidget(this);
     strip->setObjectName("pnlDescription");

@@ -28,24 +28,7 @@ TFrmConfirmAwayMode::TFrmConfirmAwayMode(std::string_view kind, SettingsContext 
         "#pnlCaption QLabel, #pnlCaption QPushButton { color: white; }");
 
     // The caption bar: the tray logo, "Tessel", "- 提示" and the close button.
-    auto* caption = new QWidget(this);
-    caption->setObjectName("pnlCaption");
-    caption->setAttribute(Qt::WA_StyledBackground);
-    auto* captionRow = new QHBoxLayout(caption);
-    captionRow->setContentsMargins(6, 4, 4, 4);
-    auto* logo = new QLabel(caption);
-    logo->setObjectName("imgLogo");
-    logo->setPixmap(QPixmap(":/skin/TrayIcon.png").scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    captionRow->addWidget(logo);
-    captionRow->addWidget(PlainLabel("Tessel", caption, "lblProduct"));
-    captionRow->addWidget(PlainLabel("- 提示", caption, "lblCaption"));
-    captionRow->addStretch(1);
-    auto* close = new QPushButton(QString::fromUtf8("×"), caption);
-    close->setObjectName("btnClose");
-    close->setFlat(true);
-    close->setFixedSize(22, 20);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    captionRow->addWidget(close);
+    auto* caption = DialogCaptionBar(this, true, {{"Tessel", "lblProduct"}, {"- 提示", "lblCaption"}});
 
     auto* icon = new QLabel(this);
     icon->setObjectName("imgExclamation");

@@ -31,19 +31,8 @@ TWIFIForm::TWIFIForm(Context context, QWidget* parent)
         "#lblHint { color: #707070; }");
 
     // The caption bar: pressing the mouse on it drags the window.
-    m_caption = new QWidget(this);
-    m_caption->setObjectName("pnlCaption");
-    m_caption->setAttribute(Qt::WA_StyledBackground);
-    auto* captionRow = new QHBoxLayout(m_caption);
-    captionRow->setContentsMargins(8, 4, 4, 4);
-    captionRow->addWidget(PlainLabel("TesselWiFi设置", m_caption, "lblCaption"));
-    captionRow->addStretch(1);
-    m_close = new QPushButton(QString::fromUtf8("×"), m_caption);
-    m_close->setObjectName("btnClose");
-    m_close->setFlat(true);
-    m_close->setFixedSize(22, 20);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    captionRow->addWidget(m_close);
+    m_caption = DialogCaptionBar(this, false, {{"TesselWiFi设置", "lblCaption"}});
+    m_close = m_caption->findChild<QPushButton*>("btnClose");
 
     m_picture = new QLabel(this);
     m_picture->setObjectName("imgState");
