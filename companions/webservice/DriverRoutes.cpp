@@ -152,8 +152,8 @@ void RegisterDriverRoutes(RouteTable& routes, RouteContext& context) {
             return;
         }
         const std::string host = request.Header("Host").value_or("127.0.0.1");
-        const std::string json =
-            DriverQueryReplyJson(DriverCatalogue::BuiltIn(), received.Parameter("hid"), "http://" + host);
+        const std::string json = DriverQueryReplyJson(DriverCatalogue::BuiltIn(), received.Parameter("hid"),
+                                                      (request.secure ? "https://" : "http://") + host);
         TESSEL_TRACE("webservice", "driver query " << received.Parameter("hid") << " -> " << json);
         response.SetContent(drivers::EncodeQueryReply(json), "text/plain");
     });

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -61,30 +62,35 @@ public:
           m_shared{m_routes, m_limits, m_handlers},
           m_handlers(m_limits.handlerThreads),
           m_acceptor(m_io),
+          m_tlsAcceptor(m_io),
           m_retry(m_io) {}
 
-    int Bind(int port) {
-        const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+    int Bind(int port) { return Listen(m_acceptor, port); }
+
+    bool UseTls(const std::filesystem::path& certificateChain, const std::filesystem::path& privateKey) {
+        auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
         boost::system::error_code error;
-        m_acceptor.open(endpoint.protocol(), error);
-        if (error) return -1;
-        SetCloseOnExec(m_acceptor.native_handle());
-        // Lets a restart take its port back while old connections wait out TIME_WAIT. On Linux it
-        // never lets two listeners share a port; SO_REUSEPORT, which would, is not set.
-        m_acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-        if (!error) m_acceptor.bind(endpoint, error);
-        if (!error) m_acceptor.listen(asio::socket_base::max_listen_connections, error);
+        // TLS 1.2 and later only.
+        context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                                 asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                                 asio::ssl::context::no_tlsv1_1,
+                             error);
+        if (!error) context->use_certificate_chain_file(certificateChain.string(), error);
+        if (!error) context->use_private_key_file(privateKey.string(), asio::ssl::context::pem, error);
         if (error) {
-            TESSEL_TRACE("webservice", "cannot listen on port " << port << ": " << error.message());
-            m_acceptor.close(error);
-            return -1;
+            TESSEL_TRACE("webservice", "cannot use the TLS certificate: " << error.message());
+            return false;
         }
-        return m_acceptor.local_endpoint().port();
+        m_tls = std::move(context);
+        return true;
     }
 
+    int BindTls(int port) { return m_tls ? Listen(m_tlsAcceptor, port) : -1; }
+
     bool Serve() {
-        if (!m_acceptor.is_open()) return false;
-        Accept();
+        if (!m_acceptor.is_open() && !m_tlsAcceptor.is_open()) return false;
+        if (m_acceptor.is_open()) Accept(m_acceptor);
+        if (m_tlsAcceptor.is_open()) Accept(m_tlsAcceptor);
         m_io.run();
         return true;
     }
@@ -95,6 +101,7 @@ public:
         asio::post(m_io, [this] {
             boost::system::error_code ignored;
             m_acceptor.close(ignored);
+            m_tlsAcceptor.close(ignored);
             m_retry.cancel();
             std::vector<std::shared_ptr<WebServiceConnection>> open;
             {
@@ -110,19 +117,39 @@ public:
     RouteTable& Routes() { return m_routes; }
 
 private:
-    void Accept() {
-        m_acceptor.async_accept(
-            [this](boost::system::error_code error, tcp::socket socket) { OnAccept(error, std::move(socket)); });
+    static int Listen(tcp::acceptor& acceptor, int port) {
+        const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+        boost::system::error_code error;
+        acceptor.open(endpoint.protocol(), error);
+        if (error) return -1;
+        SetCloseOnExec(acceptor.native_handle());
+        // Lets a restart take its port back while old connections wait out TIME_WAIT. On Linux it
+        // never lets two listeners share a port; SO_REUSEPORT, which would, is not set.
+        acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+        if (!error) acceptor.bind(endpoint, error);
+        if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+        if (error) {
+            TESSEL_TRACE("webservice", "cannot listen on port " << port << ": " << error.message());
+            acceptor.close(error);
+            return -1;
+        }
+        return acceptor.local_endpoint().port();
     }
 
-    void OnAccept(boost::system::error_code error, tcp::socket socket) {
+    void Accept(tcp::acceptor& acceptor) {
+        acceptor.async_accept([this, &acceptor](boost::system::error_code error, tcp::socket socket) {
+            OnAccept(acceptor, error, std::move(socket));
+        });
+    }
+
+    void OnAccept(tcp::acceptor& acceptor, boost::system::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted) return;
         if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
             error == asio::error::no_memory) {
             // Out of descriptors or memory: try again shortly instead of spinning on the listener.
             m_retry.expires_after(std::chrono::milliseconds(100));
-            m_retry.async_wait([this](boost::system::error_code waited) {
-                if (!waited) Accept();
+            m_retry.async_wait([this, &acceptor](boost::system::error_code waited) {
+                if (!waited) Accept(acceptor);
             });
             return;
         }
@@ -130,11 +157,13 @@ private:
             SetCloseOnExec(socket.native_handle());
             if (m_shared.OpenCount() >= m_limits.maxConnections) {
                 RefuseBusy(socket);
+            } else if (&acceptor == &m_tlsAcceptor) {
+                std::make_shared<HttpConnection<TlsStream>>(std::move(socket), m_shared, m_tls.get())->Start();
             } else {
-                std::make_shared<WebServiceConnection>(std::move(socket), m_shared)->Start();
+                std::make_shared<HttpConnection<PlainStream>>(std::move(socket), m_shared)->Start();
             }
         }
-        Accept();
+        Accept(acceptor);
     }
 
     // Beyond the cap a connection is answered at once and closed; the accepted ones keep their
@@ -152,7 +181,9 @@ private:
     ConnectionShared m_shared;
     asio::io_context m_io{1};
     asio::thread_pool m_handlers;
+    std::unique_ptr<asio::ssl::context> m_tls;
     tcp::acceptor m_acceptor;
+    tcp::acceptor m_tlsAcceptor;
     asio::steady_timer m_retry;
 };
 
@@ -167,6 +198,14 @@ WebService::~WebService() = default;
 
 int WebService::Bind(int port) {
     return m_server->Bind(port);
+}
+
+bool WebService::UseTls(const std::filesystem::path& certificateChain, const std::filesystem::path& privateKey) {
+    return m_server->UseTls(certificateChain, privateKey);
+}
+
+int WebService::BindTls(int port) {
+    return m_server->BindTls(port);
 }
 
 bool WebService::Serve() {

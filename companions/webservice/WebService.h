@@ -1,5 +1,6 @@
 #pragma once
-// The web-service stand-in's server: every route of the table, on 127.0.0.1 only.
+// The web-service stand-in's server: every route of the table, on 127.0.0.1 only, over plain HTTP
+// and, given a certificate, over https on a second port.
 //
 // One network thread serves every connection asynchronously, so thousands of silent or slow
 // clients cost a little memory each and never hold up the others; route handlers (which write to
@@ -44,6 +45,11 @@ public:
     /// Binds 127.0.0.1 at `port` (0: a free port). Returns the port, or -1 when it is taken: the
     /// port is never shared with another listener.
     int Bind(int port);
+    /// Loads the certificate chain and its private key (PEM) for https; false when they cannot be used.
+    bool UseTls(const std::filesystem::path& certificateChain, const std::filesystem::path& privateKey);
+    /// After UseTls: binds 127.0.0.1 at `port` for https, beside the plain port; the same routes
+    /// answer on both. The port, or -1 (taken, or no certificate).
+    int BindTls(int port);
     /// Serves until Stop; false when it could not serve.
     bool Serve();
     /// Any thread: ends Serve (also when it has not begun yet).

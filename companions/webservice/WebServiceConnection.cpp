@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/Log.h"
@@ -49,31 +50,57 @@ bool IsHttpError(const beast::error_code& error) {
     return error.category() == make_error_code(http::error::bad_method).category();
 }
 
+template <class Stream>
+Stream MakeStream(asio::ip::tcp::socket socket, asio::ssl::context* tls) {
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        return Stream(std::move(socket), *tls);
+    } else {
+        return Stream(std::move(socket));
+    }
+}
+
 }  // namespace
 
-WebServiceConnection::WebServiceConnection(asio::ip::tcp::socket socket, ConnectionShared& shared)
-    : m_stream(std::move(socket)), m_shared(shared) {}
+template <class Stream>
+HttpConnection<Stream>::HttpConnection(asio::ip::tcp::socket socket, ConnectionShared& shared, asio::ssl::context* tls)
+    : m_stream(MakeStream<Stream>(std::move(socket), tls)), m_shared(shared) {}
 
-WebServiceConnection::~WebServiceConnection() {
+template <class Stream>
+HttpConnection<Stream>::~HttpConnection() {
     std::lock_guard lock(m_shared.mutex);
     m_shared.open.erase(this);
 }
 
-void WebServiceConnection::Start() {
+template <class Stream>
+void HttpConnection<Stream>::Start() {
     {
         std::lock_guard lock(m_shared.mutex);
         m_shared.open.emplace(this, weak_from_this());
     }
-    WaitForRequest();
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        // A peer that never finishes its handshake is dropped like one that never sends a request.
+        Transport().expires_after(m_shared.limits.requestDeadline);
+        m_stream.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code error) {
+            if (error) {
+                TESSEL_TRACE("webservice", "TLS handshake failed: " << error.message());
+                self->Close();
+                return;
+            }
+            self->WaitForRequest();
+        });
+    } else {
+        WaitForRequest();
+    }
 }
 
-void WebServiceConnection::WaitForRequest() {
+template <class Stream>
+void HttpConnection<Stream>::WaitForRequest() {
     // A pipelined request may already be here.
     if (m_buffer.size() > 0) {
         ReadRequest();
         return;
     }
-    m_stream.expires_after(m_shared.limits.idleDeadline);
+    Transport().expires_after(m_shared.limits.idleDeadline);
     m_stream.async_read_some(m_buffer.prepare(kFirstRead),
                              [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                                  // Silent for too long, or gone: there is nothing to answer.
@@ -86,19 +113,21 @@ void WebServiceConnection::WaitForRequest() {
                              });
 }
 
-void WebServiceConnection::ReadRequest() {
+template <class Stream>
+void HttpConnection<Stream>::ReadRequest() {
     m_parser.emplace();
     m_parser->header_limit(static_cast<std::uint32_t>(m_shared.limits.maxHeaderBytes));
     // The parser counts a chunked body's chunks against the same limit as a declared length.
     m_parser->body_limit(static_cast<std::uint64_t>(m_shared.limits.maxBodyBytes));
     // One deadline for the whole request, headers and body: trickling bytes does not extend it.
-    m_stream.expires_after(m_shared.limits.requestDeadline);
+    Transport().expires_after(m_shared.limits.requestDeadline);
     http::async_read_header(
         m_stream, m_buffer, *m_parser,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
 
-void WebServiceConnection::OnHeader(beast::error_code error) {
+template <class Stream>
+void HttpConnection<Stream>::OnHeader(beast::error_code error) {
     if (error) {
         OnRequest(error);
         return;
@@ -126,12 +155,14 @@ void WebServiceConnection::OnHeader(beast::error_code error) {
     ReadBody();
 }
 
-void WebServiceConnection::ReadBody() {
+template <class Stream>
+void HttpConnection<Stream>::ReadBody() {
     http::async_read(m_stream, m_buffer, *m_parser,
                      [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRequest(error); });
 }
 
-void WebServiceConnection::OnRequest(beast::error_code error) {
+template <class Stream>
+void HttpConnection<Stream>::OnRequest(beast::error_code error) {
     if (error == http::error::header_limit) {
         Refuse(431);
         return;
@@ -163,6 +194,7 @@ void WebServiceConnection::OnRequest(beast::error_code error) {
         request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     request.body = std::move(message.body());
+    request.secure = std::is_same_v<Stream, TlsStream>;
     const bool head = message.method() == http::verb::head;
     const bool keepAlive = message.version() == 11 && message.keep_alive();
     m_parser.reset();
@@ -179,14 +211,15 @@ void WebServiceConnection::OnRequest(beast::error_code error) {
             answer.status = 500;
         }
         // The handler thread lets go of the connection here, so it ends on the network thread.
-        auto executor = self->m_stream.get_executor();
+        auto executor = self->Transport().get_executor();
         asio::post(executor, [self = std::move(self), answer = std::move(answer), head, keepAlive]() mutable {
             self->Answer(std::move(answer), head, keepAlive);
         });
     });
 }
 
-void WebServiceConnection::Answer(WebResponse answer, bool head, bool keepAlive) {
+template <class Stream>
+void HttpConnection<Stream>::Answer(WebResponse answer, bool head, bool keepAlive) {
     m_keepAlive = keepAlive;
     m_response = {};
     m_response.version(11);
@@ -201,12 +234,13 @@ void WebServiceConnection::Answer(WebResponse answer, bool head, bool keepAlive)
     }
     // A HEAD answer carries the fields of the GET answer, its length included, and no body.
     if (!head) m_response.body() = std::move(answer.body);
-    m_stream.expires_after(m_shared.limits.requestDeadline);
+    Transport().expires_after(m_shared.limits.requestDeadline);
     http::async_write(m_stream, m_response,
                       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnWritten(error); });
 }
 
-void WebServiceConnection::OnWritten(beast::error_code error) {
+template <class Stream>
+void HttpConnection<Stream>::OnWritten(beast::error_code error) {
     if (error) {
         Close();
     } else if (m_keepAlive) {
@@ -216,7 +250,8 @@ void WebServiceConnection::OnWritten(beast::error_code error) {
     }
 }
 
-void WebServiceConnection::Refuse(unsigned status) {
+template <class Stream>
+void HttpConnection<Stream>::Refuse(unsigned status) {
     m_parser.reset();
     m_keepAlive = false;
     m_response = {};
@@ -224,7 +259,7 @@ void WebServiceConnection::Refuse(unsigned status) {
     m_response.result(status);
     m_response.set(http::field::connection, "close");
     m_response.set(http::field::content_length, "0");
-    m_stream.expires_after(kLinger);
+    Transport().expires_after(kLinger);
     http::async_write(m_stream, m_response, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (error) {
             self->Close();
@@ -234,14 +269,16 @@ void WebServiceConnection::Refuse(unsigned status) {
     });
 }
 
-void WebServiceConnection::Linger() {
+template <class Stream>
+void HttpConnection<Stream>::Linger() {
     beast::error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    m_stream.expires_after(kLinger);
+    Transport().socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    Transport().expires_after(kLinger);
     DiscardUntilClosed();
 }
 
-void WebServiceConnection::DiscardUntilClosed() {
+template <class Stream>
+void HttpConnection<Stream>::DiscardUntilClosed() {
     m_stream.async_read_some(asio::buffer(m_discard),
                              [self = shared_from_this()](beast::error_code error, std::size_t) {
                                  if (error) {
@@ -252,10 +289,14 @@ void WebServiceConnection::DiscardUntilClosed() {
                              });
 }
 
-void WebServiceConnection::Close() {
+template <class Stream>
+void HttpConnection<Stream>::Close() {
     beast::error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    m_stream.close();
+    Transport().socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    Transport().close();
 }
+
+template class HttpConnection<PlainStream>;
+template class HttpConnection<TlsStream>;
 
 }  // namespace tessel::webservice

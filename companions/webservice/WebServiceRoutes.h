@@ -29,6 +29,8 @@ struct WebRequest {
     /// The header fields in their order.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    /// It came over https.
+    bool secure = false;
 
     /// The first field named `name` (any case); nothing when there is none.
     std::optional<std::string> Header(std::string_view name) const;

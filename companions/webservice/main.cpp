@@ -1,7 +1,8 @@
-// tessel-webservice --port N [--files DIR] --db FILE: the local stand-in of the program's web services
-// (the file host's files from DIR, by default the folder of the program). It
-// serves on 127.0.0.1 only; with port 0 it picks a free port. Once it listens it prints "port N"
-// on a line of its own, so a script or test can read where it is. SIGINT or SIGTERM end it.
+// tessel-webservice --port N [--files DIR] [--tls-port N --tls-cert PEM --tls-key PEM] --db FILE: the
+// local stand-in of the program's web services (the file host's files from DIR, by default the
+// folder of the program). It serves on 127.0.0.1 only; with port 0 it picks a free port. Once it
+// listens it prints "port N" on a line of its own, and "tls port N" after it when it serves https
+// too, so a script or test can read where it is. SIGINT or SIGTERM end it.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -33,8 +34,18 @@ void RaiseDescriptorLimit() {
     (void)::setrlimit(RLIMIT_NOFILE, &descriptors);
 }
 
+// A port number 0..65535; -1 when the text is not one.
+int ParsePort(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == nullptr || end == text || *end != '\0' || value < 0 || value > 65535) return -1;
+    return static_cast<int>(value);
+}
+
 int Usage() {
-    (void)std::fprintf(stderr, "usage: tessel-webservice [--port N] [--files DIR] --db FILE\n");
+    (void)std::fprintf(stderr,
+                       "usage: tessel-webservice [--port N] [--files DIR] [--tls-port N --tls-cert PEM --tls-key PEM] "
+                       "--db FILE\n");
     return 2;
 }
 
@@ -45,13 +56,21 @@ int main(int argc, char** argv) {
     int port = tessel::kDefaultWebServicePort;
     std::string database;
     std::filesystem::path files;
+    int tlsPort = -1;
+    std::filesystem::path tlsCertificate;
+    std::filesystem::path tlsKey;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--port" && i + 1 < argc) {
-            char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (end == nullptr || *end != '\0' || value < 0 || value > 65535) return Usage();
-            port = static_cast<int>(value);
+            port = ParsePort(argv[++i]);
+            if (port < 0) return Usage();
+        } else if (argument == "--tls-port" && i + 1 < argc) {
+            tlsPort = ParsePort(argv[++i]);
+            if (tlsPort < 0) return Usage();
+        } else if (argument == "--tls-cert" && i + 1 < argc) {
+            tlsCertificate = argv[++i];
+        } else if (argument == "--tls-key" && i + 1 < argc) {
+            tlsKey = argv[++i];
         } else if (argument == "--db" && i + 1 < argc) {
             database = argv[++i];
         } else if (argument == "--files" && i + 1 < argc) {
@@ -61,6 +80,8 @@ int main(int argc, char** argv) {
         }
     }
     if (database.empty()) return Usage();
+    const bool tls = tlsPort >= 0 || !tlsCertificate.empty() || !tlsKey.empty();
+    if (tls && (tlsPort < 0 || tlsCertificate.empty() || tlsKey.empty())) return Usage();
     RaiseDescriptorLimit();
 
     // The termination signals are taken by one waiting thread, which stops the server.
@@ -81,7 +102,21 @@ int main(int argc, char** argv) {
         (void)std::fprintf(stderr, "tessel-webservice: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
+    int tlsBound = -1;
+    if (tls) {
+        if (!service.UseTls(tlsCertificate, tlsKey)) {
+            (void)std::fprintf(stderr, "tessel-webservice: cannot use the certificate %s with the key %s\n",
+                               tlsCertificate.c_str(), tlsKey.c_str());
+            return 1;
+        }
+        tlsBound = service.BindTls(tlsPort);
+        if (tlsBound <= 0) {
+            (void)std::fprintf(stderr, "tessel-webservice: cannot listen on 127.0.0.1:%d\n", tlsPort);
+            return 1;
+        }
+    }
     (void)std::printf("port %d\n", bound);
+    if (tls) (void)std::printf("tls port %d\n", tlsBound);
     (void)std::fflush(stdout);
 
     // Serve also ends when the server fails: the waiting thread then sees `served` and ends too.

@@ -8,6 +8,7 @@
 #include "drivers/DriverServiceHttp.h"
 #include "hardware/HardwarePageModel.h"
 #include "monitor/TaskbarSensor.h"
+#include "net/HttpRequestOptions.h"
 #include "net/WebServiceAddress.h"
 #include "platform/LogonStart.h"
 #include "powersave/TPowerSaveThread.h"
@@ -138,6 +139,7 @@ ProgramSession::ProgramSession(Setup setup)
     std::filesystem::create_directories(comm.statusFolder, ignored);
     comm.defaultThreadCount = 5;
     comm.options.proxy = settings.ReadProxySetting();
+    comm.options.certificateAuthorities = TrustedAuthoritiesFile(comm.options.environment);
     comm.clock = m_setup.clock;
     m_comm = std::make_unique<TCommManager>(std::move(comm));
     m_tips = std::make_unique<TipsWorkers>(
@@ -151,7 +153,7 @@ ProgramSession::ProgramSession(Setup setup)
             return CompanionFiles(folder).LoadCompanionLibrary(folder / drivers::kDriverLibraryName);
         };
     }
-    driverSetup.transport = drivers::HttpDriverQueryTransport();
+    driverSetup.transport = drivers::HttpDriverQueryTransport(TrustedAuthoritiesFile(platform::ProcessEnvironment()));
     driverSetup.serviceBase = SettingsStore(m_setup.settings).ReadString(SettingId::DriverServer);
     driverSetup.saveDirectory = (m_setup.programFolder / "DriverUpdate").string() + "/";
     driverSetup.clock = m_setup.clock;
@@ -178,6 +180,7 @@ void ProgramSession::StartPromotion(std::function<void()> onOffer, std::chrono::
     SettingsStore settings(m_setup.settings);
     context.url = WebServiceUrl(settings.ReadString(SettingId::FileHost), "/quillon_3.cab");
     context.options.proxy = settings.ReadProxySetting();
+    context.options.certificateAuthorities = TrustedAuthoritiesFile(context.options.environment);
     context.clock = m_setup.clock;
     context.delay = delay;
     context.onOffer = std::move(onOffer);

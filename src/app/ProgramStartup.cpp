@@ -13,6 +13,7 @@
 #include "drivers/DriverLibrary.h"
 #include "drivers/DriverServiceHttp.h"
 #include "drivers/DriversReport.h"
+#include "net/HttpRequestOptions.h"
 #include "platform/FileVersion.h"
 #include "platform/MemoryStatus.h"
 #include "platform/RegistryStore.h"
@@ -59,7 +60,9 @@ int RunDriversReportMode(const std::filesystem::path& programFolder) {
         return companions.LoadCompanionLibrary(programFolder / drivers::kDriverLibraryName);
     });
     const drivers::QueryMachine machine{profile.major, profile.minor, profile.is64Bit, ""};
-    for (const auto& line : drivers::RunDriversReport(library, drivers::HttpDriverQueryTransport(), server, machine)) {
+    for (const auto& line : drivers::RunDriversReport(
+             library, drivers::HttpDriverQueryTransport(TrustedAuthoritiesFile(platform::ProcessEnvironment())), server,
+             machine)) {
         std::printf("%s\n", line.c_str());
     }
     return 0;

@@ -16,6 +16,15 @@ namespace tessel {
 /// the cost per chunk (the write lock, a positioned write) small against the bytes it moves.
 inline constexpr std::size_t kDefaultReceiveBufferSize = std::size_t{256} * 1024;
 
+/// The environment variable naming a PEM file of certificate authorities to trust for https instead
+/// of the system's: the local stand-in's own authority when the program runs beside it.
+inline constexpr const char* kTrustedAuthoritiesVariable = "TESSEL_CA_FILE";
+
+/// The file that variable names; empty (the system's authorities) when it is unset.
+inline std::string TrustedAuthoritiesFile(const platform::EnvironmentLookup& environment) {
+    return environment(kTrustedAuthoritiesVariable).value_or("");
+}
+
 struct HttpRequestOptions {
     /// The program's proxy setting. When it is off, the user's proxy from the environment is used.
     TProxySetting proxy;

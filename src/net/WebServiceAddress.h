@@ -8,6 +8,8 @@ namespace tessel {
 
 inline constexpr int kDefaultWebServicePort = 18090;
 inline constexpr std::string_view kDefaultWebServiceBase = "http://127.0.0.1:18090";
+/// The stand-in's https port (the driver service is reached over https).
+inline constexpr int kDefaultWebServiceTlsPort = 18443;
 
 /// The URL of `pathAndQuery` ("/url2?pid=...") on the server at `base` ("http://host:port", with
 /// or without a trailing "/").

@@ -5,9 +5,12 @@
 #include <future>
 
 #include "LoopbackHttpServer.h"
+#include "NetTestData.h"
 #include "WebServiceProcess.h"
 #include "base/Base64.h"
 #include "base/ReportCipher.h"
+#include "drivers/DriverQuery.h"
+#include "drivers/DriverServiceHttp.h"
 #include "net/FormEncoding.h"
 #include "net/THttpReadThread.h"
 #include "net/WebServiceAddress.h"
@@ -112,6 +115,39 @@ TEST(WebService, RefusesATakenPortAndAMissingDatabase) {
     WebServiceProcess unwritable(dir / "no-such-folder" / "a.db");
     EXPECT_EQ(unwritable.Port(), 0);
     EXPECT_EQ(unwritable.Wait(), 1);
+}
+
+// The driver service is reached over https: the reply is taken only when the server's certificate
+// chains to the authority the program trusts, and the offer's download address stays on https.
+TEST(WebService, DriverServiceOverHttpsChecksTheCertificate) {
+    test::TempDir dir;
+    WebServiceProcess service(dir / "a.db", 0, {test::TestServerCertificate(), test::TestServerKey()});
+    ASSERT_GT(service.TlsPort(), 0) << service.ErrorOutput();
+
+    drivers::THardwareData device;
+    device.HardwareId = "PCI\\VEN_10EC&DEV_B822&SUBSYS_B02310EC&REV_00";
+    device.Problem = 28;
+    const drivers::QueryMachine machine{6, 1, true, "Lenovo"};
+    const std::string url = drivers::BuildQueryUrl(service.TlsBase(), machine, device, nullptr);
+
+    const auto trusted = drivers::HttpDriverQueryTransport(test::TestCaFile())(url);
+    ASSERT_TRUE(trusted);
+    const auto offer = drivers::DecodeQueryReply(*trusted);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->downloadUrl.rfind(service.TlsBase() + "/drivers/", 0), 0u) << offer->downloadUrl;
+
+    // The system's authorities do not know the test authority: no reply, never an unchecked one.
+    EXPECT_FALSE(drivers::HttpDriverQueryTransport()(url));
+    // The plain port still serves the same routes.
+    EXPECT_TRUE(drivers::HttpDriverQueryTransport()(drivers::BuildQueryUrl(service.Base(), machine, device, nullptr)));
+}
+
+TEST(WebService, RefusesAnUnusableCertificate) {
+    test::TempDir dir;
+    WebServiceProcess service(dir / "a.db", 0, {test::TestServerCertificate(), test::TestCaFile()});
+    EXPECT_EQ(service.TlsPort(), 0);
+    EXPECT_EQ(service.Wait(), 1);
+    EXPECT_NE(service.ErrorOutput().find("cannot use the certificate"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The web-service stand-in as a child process for the integration tests: "tessel-webservice --port
 // PORT --db FILE" whose first line of output (the "port N" line) is read, with its error output kept
-// so a refusal's message can be checked. Killed and reaped when the object goes.
+// so a refusal's message can be checked. With a certificate and key it serves https too, on the port
+// of its second line ("tls port N"). Killed and reaped when the object goes.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -20,7 +22,12 @@ namespace tessel::test {
 
 class WebServiceProcess {
 public:
-    explicit WebServiceProcess(const std::filesystem::path& database, int port = 0) {
+    struct Tls {
+        std::string certificate;
+        std::string key;
+    };
+
+    explicit WebServiceProcess(const std::filesystem::path& database, int port = 0, const Tls& tls = {}) {
         using namespace std::chrono_literals;
         int output[2];
         int errors[2];
@@ -37,8 +44,16 @@ public:
         const std::string program = std::string(TESSEL_PROGRAM_BUILD_DIR) + "/tessel-webservice";
         const std::string portText = std::to_string(port);
         const std::string databaseText = database.string();
-        const char* argv[] = {program.c_str(), "--port", portText.c_str(), "--db", databaseText.c_str(), nullptr};
-        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+        std::vector<const char*> argv = {program.c_str(), "--port", portText.c_str(), "--db", databaseText.c_str()};
+        if (!tls.certificate.empty()) {
+            for (const char* argument : {"--tls-port", "0", "--tls-cert"}) argv.push_back(argument);
+            argv.push_back(tls.certificate.c_str());
+            argv.push_back("--tls-key");
+            argv.push_back(tls.key.c_str());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv.data()), environ) !=
+            0) {
             m_pid = -1;
         }
         ::posix_spawn_file_actions_destroy(&actions);
@@ -47,6 +62,10 @@ public:
         m_output = output[0];
         m_errors = errors[0];
         m_line = ReadLine(20s);
+        if (!tls.certificate.empty()) {
+            const std::string line = ReadLine(20s);
+            if (line.rfind("tls port ", 0) == 0) m_tlsPort = std::stoi(line.substr(9));
+        }
     }
 
     ~WebServiceProcess() {
@@ -65,6 +84,9 @@ public:
     const std::string& FirstLine() const { return m_line; }
     int Port() const { return m_line.rfind("port ", 0) == 0 ? std::stoi(m_line.substr(5)) : 0; }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(Port()); }
+    /// The https port; 0 when it serves none.
+    int TlsPort() const { return m_tlsPort; }
+    std::string TlsBase() const { return "https://127.0.0.1:" + std::to_string(m_tlsPort); }
 
     /// Sends SIGTERM (unless it already ended) and returns the exit code; -1 when it did not end.
     int Terminate() {
@@ -118,6 +140,7 @@ private:
     int m_output = -1;
     int m_errors = -1;
     std::string m_line;
+    int m_tlsPort = 0;
 };
 
 }  // namespace tessel::test
