@@ -25,7 +25,6 @@ std::optional<MainPage> TabOfStartPage(StartPage page) {
         case StartPage::Optimizer:
             return MainPage::Optimizer;
         case StartPage::ComputerBuy:
-            // "新机推荐": selecting it is refused while its tab has no page.
             return MainPage::ComputerBuy;
         case StartPage::Drivers:
             return MainPage::Drivers;

@@ -23,6 +23,7 @@
 #include "app/gui/QtTranslations.h"
 #include "app/gui/TFormMain.h"
 #include "platform/FileVersion.h"
+#include "platform/LogonStart.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessImage.h"
@@ -97,6 +98,11 @@ int main(int argc, char** argv) {
     // SIGTERM (the session manager at log-off, a service manager, kill) ends the program as a
     // session end does, instead of killing it with the floating monitor and the band left behind.
     tessel::platform::WatchTerminationRequests();
+    // The buying guide page's embedded browser shares OpenGL contexts with the window, which must
+    // be asked for before the application exists. Its sandbox refuses to start as root, so there
+    // the browser runs without it; it shows only the product web host's pages.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (tessel::platform::RunningAsRoot()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tessel");
     tessel::InstallProgramFonts();

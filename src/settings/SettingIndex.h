@@ -80,6 +80,7 @@ enum class SettingId : std::uint8_t {
     FileHost,
     ForumServer,
     DriverServer,
+    ProductWebHost,
     // Sensor: the history's alerts and forecast
     AlertMargin,
     TrendForecast,
@@ -190,6 +191,7 @@ inline constexpr std::array kSettingIndex = {
     SettingDefinition{SettingId::ForumServer,            "WebService", "ForumServer",           SettingType::String,     "http://127.0.0.1:18090"},
     // The driver service; an https address is always checked against the trusted authorities.
     SettingDefinition{SettingId::DriverServer,           "WebService", "DriverServer",          SettingType::String,     "https://127.0.0.1:18443"},
+    SettingDefinition{SettingId::ProductWebHost,         "WebService", "ProductWebHost",        SettingType::String,     "http://127.0.0.1:18090"},
     // How far (°C) a sensor must fall below its threshold before it can alert again, and whether
     // the time to the threshold is forecast.
     SettingDefinition{SettingId::AlertMargin,            "Sensor",    "AlertMargin",            SettingType::Integer,    "3", SettingRule::AlertMargin},

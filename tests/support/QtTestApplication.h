@@ -8,6 +8,10 @@
 #include <memory>
 
 #include <QApplication>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <cstdlib>
 
 #include "ui/Fonts.h"
 
@@ -38,5 +42,13 @@ protected:
 private:
     static inline std::unique_ptr<QApplication> s_application;
 };
+
+/// Saves a picture of `widget` as `name` in the folder TESSEL_SCREENSHOT_DIR names, when it is set.
+inline void SaveScreenshotIfAsked(QWidget& widget, const char* name) {
+    const char* folder = std::getenv("TESSEL_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
+    QApplication::processEvents();
+    widget.grab().save(QString::fromUtf8(folder) + "/" + QString::fromUtf8(name));
+}
 
 }  // namespace tessel::test

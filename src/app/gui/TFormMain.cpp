@@ -43,6 +43,7 @@
 #include "base/TextCodec.h"
 #include "benchmark/CompanionBenchmarkLibraries.h"
 #include "benchmark/StressTestProcesses.h"
+#include "benchmark/gui/TFrameComputerBuy.h"
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
 #include "core/GlobalDataLayout.h"
@@ -288,7 +289,8 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
     // The pages of subsystems this build does not have yet keep their tabs, disabled.
     m_pages->AddPage(
         QString::fromUtf8("节能降温"), [this] { return MakePowerPage(); }, false);
-    m_pages->AddPage(QString::fromUtf8("新机推荐"), nullptr, false);
+    m_pages->AddPage(
+        QString::fromUtf8("新机推荐"), [this] { return MakeComputerBuyPage(); }, false);
     m_pages->AddPage(
         QString::fromUtf8("电脑优化"), [this] { return MakeOptimizerPage(); }, false);
     for (const char* caption : {"驱动管理", "电脑维修"}) {
@@ -762,6 +764,14 @@ TFramePowerSave* TFormMain::MakePowerPage() {
     m_session.PowerSaving()->SetPageWindow(m_powerPage->Handle());
     m_powerLog = AddLogPanel(m_powerPage, MainPage::PowerSave, kPowerLogGeometry, "PowerSave");
     return m_powerPage;
+}
+
+TFrameComputerBuy* TFormMain::MakeComputerBuyPage() {
+    TFrameComputerBuy::Context context;
+    context.siteBase = SettingsStore(m_session.Settings()).ReadString(SettingId::ProductWebHost);
+    context.channelCode = m_session.Statistics().Identity().vendorEx;
+    context.openUrl = [this](const std::string& url) { OpenUrl(url); };
+    return new TFrameComputerBuy(std::move(context), this);
 }
 
 TFrame_Opti* TFormMain::MakeOptimizerPage() {

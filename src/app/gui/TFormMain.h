@@ -38,6 +38,7 @@ class TFrmOption;
 class TFrmProgress;
 class TFrmTray;
 class TFrame_Opti;
+class TFrameComputerBuy;
 class OptimizerParts;
 class TLogPanel;
 class TQuillonForm;
@@ -121,6 +122,7 @@ private:
     void OpenComparison();
     void OpenUsbDebuggingHelp();
     TFrame_Opti* MakeOptimizerPage();
+    TFrameComputerBuy* MakeComputerBuyPage();
     // At close, after items that need a restart were optimised: asks whether to restart now. True
     // when the question is open (the window closes once it is answered).
     bool AskRebootBeforeClose();
