@@ -1,5 +1,6 @@
-// tessel-webservice --port N [--files DIR] --db FILE: the local stand-in of the program's web services
-// (the file host's files from DIR, by default the folder of the program). It
+// tessel-webservice --port N [--files DIR] --db FILE|postgresql://…: the local stand-in of the
+// program's web services, keeping its data in the SQLite file FILE or the PostgreSQL database at
+// that address (the file host's files from DIR, by default the folder of the program). It
 // serves on 127.0.0.1 only; with port 0 it picks a free port. Once it listens it prints "port N"
 // on a line of its own, so a script or test can read where it is. SIGINT or SIGTERM end it.
 #include <sys/resource.h>
@@ -34,7 +35,7 @@ void RaiseDescriptorLimit() {
 }
 
 int Usage() {
-    (void)std::fprintf(stderr, "usage: tessel-webservice [--port N] [--files DIR] --db FILE\n");
+    (void)std::fprintf(stderr, "usage: tessel-webservice [--port N] [--files DIR] --db FILE|postgresql://...\n");
     return 2;
 }
 
@@ -70,9 +71,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    auto store = tessel::webservice::WebServiceStore::Open(database);
+    auto store = tessel::webservice::WebServiceStore::OpenLocation(database);
     if (!store) {
-        (void)std::fprintf(stderr, "tessel-webservice: cannot open %s\n", database.c_str());
+        // A database address may hold a password: it is not repeated.
+        const bool server = database.starts_with("postgresql://") || database.starts_with("postgres://");
+        (void)std::fprintf(stderr, "tessel-webservice: cannot open %s\n",
+                           server ? "the PostgreSQL database" : database.c_str());
         return 1;
     }
     tessel::webservice::WebService service(*store, {}, files.empty() ? tessel::platform::ProgramFolder() : files);
