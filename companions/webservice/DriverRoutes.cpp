@@ -1,7 +1,5 @@
 #include "webservice/DriverRoutes.h"
 
-#include <sqlite3.h>
-
 #include <json/json.h>
 
 #include <exception>
@@ -37,27 +35,6 @@ std::string DottedVersion(std::string version) {
         if (c == '-' || c == '~' || c == '+') c = '.';
     }
     return version;
-}
-
-bool StoreReport(WebServiceStore& store, const std::string& json, int devices) {
-    auto lock = store.Lock();
-    sqlite3* database = store.Database();
-    if (sqlite3_exec(database,
-                     "CREATE TABLE IF NOT EXISTS hardware_reports (id INTEGER PRIMARY KEY, received_at TEXT NOT NULL "
-                     "DEFAULT (datetime('now')), devices INTEGER NOT NULL, report TEXT NOT NULL)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return false;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database, "INSERT INTO hardware_reports (devices, report) VALUES (?, ?)", -1, &statement,
-                           nullptr) != SQLITE_OK) {
-        return false;
-    }
-    sqlite3_bind_int(statement, 1, devices);
-    sqlite3_bind_text(statement, 2, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
-    const bool done = sqlite3_step(statement) == SQLITE_DONE;
-    sqlite3_finalize(statement);
-    return done;
 }
 
 }  // namespace
@@ -177,7 +154,7 @@ void RegisterDriverRoutes(RouteTable& routes, RouteContext& context) {
                        response.SetContent("not a report", "text/plain");
                        return;
                    }
-                   if (!StoreReport(context.store, *report, static_cast<int>(root.size()))) {
+                   if (!context.store.AddHardwareReport(static_cast<int>(root.size()), *report)) {
                        response.status = 500;
                        response.SetContent("not recorded", "text/plain");
                        return;

@@ -1,7 +1,5 @@
 #include "webservice/UpdateRoutes.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -59,13 +57,10 @@ void AnswerWithRanges(const WebRequest& request, const std::string& content, Web
 }
 
 void RegisterUpdateRoutes(RouteTable& routes, RouteContext& context) {
-    fs::path folder;
-    {
-        auto lock = context.store.Lock();
-        const char* file = sqlite3_db_filename(context.store.Database(), "main");
-        if (file == nullptr || *file == '\0') return;
-        folder = UpdateFolderFor(file);
-    }
+    // Beside the SQLite file; a database server has no folder, and the files folder stands in.
+    const fs::path base = context.store.DataFolder().empty() ? context.filesFolder : context.store.DataFolder();
+    if (base.empty()) return;
+    const fs::path folder = base / "updates";
     routes.Get("/update/manifest", [folder](const WebRequest&, WebResponse& response) {
         const auto manifest = ReadFile(folder / "manifest");
         if (!manifest) {

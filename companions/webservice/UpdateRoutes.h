@@ -1,8 +1,9 @@
 #pragma once
 // The program update paths: "/update/manifest" answers the signed manifest of the newest version,
 // and "/update/<file>" the packages it names (with "Range: bytes=N-" honoured, so an interrupted
-// download continues). Both are files of the folder "updates" beside the stand-in's database, as
-// "scripts/make-update-package" writes them; packages are those present when the stand-in starts.
+// download continues). Both are files of the folder "updates" beside the stand-in's database file
+// (with PostgreSQL: in the files folder), as "scripts/make-update-package" writes them; packages
+// are those present when the stand-in starts.
 #include <filesystem>
 
 #include "webservice/WebServiceRoutes.h"

@@ -6,6 +6,8 @@
 #include "net/FormEncoding.h"
 #include "webservice/DriverRoutes.h"
 #include "webservice/FileHostRoutes.h"
+#include "webservice/GuideRoutes.h"
+#include "webservice/RankRoutes.h"
 #include "webservice/ShareRoutes.h"
 #include "webservice/StatisticsRoutes.h"
 #include "webservice/UpdateRoutes.h"
@@ -20,6 +22,8 @@ const RouteTableEntry kRouteTable[] = {
     {"share", RegisterShareRoutes},
     {"update", RegisterUpdateRoutes},
     {"drivers", RegisterDriverRoutes},
+    {"ranking", RegisterRankRoutes},
+    {"buying guide", RegisterGuideRoutes},
 };
 // clang-format on
 

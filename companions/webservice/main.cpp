@@ -1,8 +1,9 @@
-// tessel-webservice --port N [--files DIR] [--tls-port N --tls-cert PEM --tls-key PEM] --db FILE: the
-// local stand-in of the program's web services (the file host's files from DIR, by default the
-// folder of the program). It serves on 127.0.0.1 only; with port 0 it picks a free port. Once it
-// listens it prints "port N" on a line of its own, and "tls port N" after it when it serves https
-// too, so a script or test can read where it is. SIGINT or SIGTERM end it.
+// tessel-webservice --port N [--files DIR] [--tls-port N --tls-cert PEM --tls-key PEM]
+// --db FILE|postgresql://…: the local stand-in of the program's web services, keeping its data in
+// the SQLite file FILE or the PostgreSQL database at that address (the file host's files from DIR,
+// by default the folder of the program). It serves on 127.0.0.1 only; with port 0 it picks a free
+// port. Once it listens it prints "port N" on a line of its own, and "tls port N" after it when it
+// serves https too, so a script or test can read where it is. SIGINT or SIGTERM end it.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -45,7 +46,8 @@ int ParsePort(const char* text) {
 int Usage() {
     (void)std::fprintf(stderr,
                        "usage: tessel-webservice [--port N] [--files DIR] [--tls-port N --tls-cert PEM --tls-key PEM] "
-                       "--db FILE\n");
+                       "--db FILE|postgresql://...
+");
     return 2;
 }
 
@@ -91,9 +93,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    auto store = tessel::webservice::WebServiceStore::Open(database);
+    auto store = tessel::webservice::WebServiceStore::OpenLocation(database);
     if (!store) {
-        (void)std::fprintf(stderr, "tessel-webservice: cannot open %s\n", database.c_str());
+        // A database address may hold a password: it is not repeated.
+        const bool server = database.starts_with("postgresql://") || database.starts_with("postgres://");
+        (void)std::fprintf(stderr, "tessel-webservice: cannot open %s\n",
+                           server ? "the PostgreSQL database" : database.c_str());
         return 1;
     }
     tessel::webservice::WebService service(*store, {}, files.empty() ? tessel::platform::ProgramFolder() : files);

@@ -1,8 +1,6 @@
 // The stand-in's driver service and hardware report collector, answered through the route table.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include "drivers/DriverQuery.h"
 #include "drivers/HardwareUpload.h"
 #include "drivers/THardwareData.h"
@@ -97,16 +95,10 @@ TEST_F(DriverRoutesTest, HardwareReportIsDecipheredAndKept) {
     request.body = *drivers::EncipherHardwareReport(report, "another key");
     EXPECT_EQ(routes.Answer(request).status, 400);
 
-    auto lock = store->Lock();
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(store->Database(), "SELECT devices, report FROM hardware_reports", -1, &statement, nullptr),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
-    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), report);
-    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
-    sqlite3_finalize(statement);
+    const auto reports = store->HardwareReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].devices, 1);
+    EXPECT_EQ(reports[0].report, report);
 }
 
 }  // namespace
