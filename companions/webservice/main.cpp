@@ -46,8 +46,7 @@ int ParsePort(const char* text) {
 int Usage() {
     (void)std::fprintf(stderr,
                        "usage: tessel-webservice [--port N] [--files DIR] [--tls-port N --tls-cert PEM --tls-key PEM] "
-                       "--db FILE|postgresql://...
-");
+                       "--db FILE|postgresql://...\n");
     return 2;
 }
 

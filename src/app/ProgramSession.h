@@ -205,6 +205,10 @@ public:
     platform::MessageLoop& Loop() const { return m_setup.directory->Loop(); }
     const std::filesystem::path& ProgramFolder() const { return m_setup.programFolder; }
     const SettingsContext& Settings() const { return m_setup.settings; }
+    /// Who sends the statistics and the score reports.
+    const MachineIdentity& Identity() const { return m_setup.identity; }
+    /// The report cipher's key text.
+    const std::string& ReportKey() const { return m_setup.reportKey; }
     MainWindowSettings& WindowSettings() { return m_windowSettings; }
     TLogger& Logger() { return m_logger; }
     HardwareStores& Stores() { return m_stores; }

@@ -9,6 +9,7 @@
 #include "benchmark/TMemoryBenchThread.h"
 #include "benchmark/TXPBenchmark.h"
 #include "platform/Process.h"
+#include "platform/RunEnvironment.h"
 #include "settings/SettingValueFormat.h"
 
 namespace tessel {
@@ -65,7 +66,15 @@ void BenchmarkRun::ReloadStoredScores() {
 }
 
 void BenchmarkRun::ReportIfUnranked() {
-    if (m_scores.total > 0 && m_rankText.empty() && m_context.sendScoreReport) m_context.sendScoreReport();
+    if (m_scores.total <= 0 || !m_rankText.empty() || !ScoresReportable(m_scores)) return;
+    if (m_context.sendScoreReport) m_context.sendScoreReport({m_scores, kBenchmarkRankType, false, std::nullopt});
+}
+
+bool BenchmarkRun::ReportScores(bool openRanking) {
+    if (!ScoresReportable(m_scores) || m_state.running.load()) return false;
+    if (m_context.sendScoreReport)
+        m_context.sendScoreReport({m_scores, kBenchmarkRankType, openRanking, m_environment});
+    return true;
 }
 
 BenchmarkView BenchmarkRun::View() const {
@@ -109,6 +118,10 @@ void BenchmarkRun::Start() {
     m_state.powerSaveWasOn.store(m_context.stopPowerSaving ? m_context.stopPowerSaving() : false);
 
     m_runScores = BenchmarkScores{};
+    m_runEnvironment = ReadReportEnvironment(m_context.procRoot, m_context.sysRoot);
+    m_runEnvironment.powerSaving = m_state.powerSaveWasOn.load();
+    m_throttleAtStart = platform::ReadThermalThrottleCount(m_context.sysRoot);
+    m_processorSamples.clear();
     m_state.finished.store(false);
     m_state.missingFile.store(kNothingMissing);
     m_state.cancelled.store(false);
@@ -162,8 +175,8 @@ void BenchmarkRun::StartGraphicsPhase() {
         GraphicsLoadError error = GraphicsLoadError::NotLoaded;
         m_graphics = m_context.libraries->OpenGraphics(error);
         if (!m_graphics) {
-            Fail(error == GraphicsLoadError::MissingFunction ? bench_text::kGraphicsFunctions
-                                                             : bench_text::kGraphicsNotLoaded);
+            SkipGraphics(error == GraphicsLoadError::MissingFunction ? bench_text::kGraphicsFunctions
+                                                                     : bench_text::kGraphicsNotLoaded);
             return;
         }
     }
@@ -201,7 +214,7 @@ void BenchmarkRun::RunGraphicsTest() {
     TESSEL_TRACE("benchmark", "graphics result " << runResult.value_or(-1) << " fps " << framesPerSecond << " score "
                                                  << outcome.score << (outcome.measured ? "" : " failed"));
     if (!outcome.measured) {
-        Fail(outcome.message);
+        SkipGraphics(outcome.message);
         return;
     }
     m_runScores.graphics = outcome.score;
@@ -285,6 +298,7 @@ void BenchmarkRun::OnPhaseEnd(int phase, const PhaseResult* result) {
                 return;
             }
             m_runScores.processor = measured.raised ? 0 : ProcessorScore(measured.values[0], measured.values[1]);
+            m_processorSamples.push_back(static_cast<double>(m_runScores.processor));
             Refresh();
             StartGraphicsPhase();
             return;
@@ -314,10 +328,13 @@ void BenchmarkRun::OnPhaseEnd(int phase, const PhaseResult* result) {
             }
             const std::optional<std::int32_t> disk =
                 measured.raised ? std::nullopt : DiskScore(measured.throughputs[0], measured.throughputs[1]);
+            // No throughput in either mode scores 0; the run still completes.
             m_runScores.disk = disk.value_or(0);
             m_runScores.total = TotalScore(m_runScores);
-            // A run that could not measure everything is not a result: the stored scores stay.
-            EndRun(AllMeasured(m_runScores));
+            m_runEnvironment.thermalLimit = platform::ReadThermalThrottleCount(m_context.sysRoot) > m_throttleAtStart;
+            m_runEnvironment.spreadPercent = SpreadPercent(m_processorSamples);
+            // Without a processor or memory score there is no result: the stored scores stay.
+            EndRun(RunCompleted(m_runScores));
             return;
         }
         default:
@@ -330,6 +347,16 @@ void BenchmarkRun::Fail(std::string_view message) {
     m_state.running.store(false);
     if (m_context.showMessage && !message.empty()) m_context.showMessage(std::string(message));
     EndRun(false);
+}
+
+void BenchmarkRun::SkipGraphics(std::string_view message) {
+    TESSEL_TRACE("benchmark", "graphics not measured; the run goes on");
+    m_state.inLibrary.store(false);
+    m_runScores.graphics = -1;
+    if (m_context.showMessage && !message.empty()) m_context.showMessage(std::string(message));
+    Describe(ScoreKind::Graphics, message.empty() ? DefaultDescription(ScoreKind::Graphics) : message);
+    Refresh();
+    StartMemoryPhase();
 }
 
 void BenchmarkRun::EndRun(bool completed) {
@@ -350,6 +377,7 @@ void BenchmarkRun::EndRun(bool completed) {
         });
         if (!written) TESSEL_TRACE("benchmark", "the scores could not be stored; they are kept in memory");
         m_scores = m_runScores;
+        m_environment = m_runEnvironment;
         m_rankText.clear();
         m_state.finished.store(true);
         m_state.missingFile.store(kNothingMissing);
@@ -361,7 +389,10 @@ void BenchmarkRun::EndRun(bool completed) {
     if (m_context.setBusy) m_context.setBusy(false);
     if (m_context.allowTemperatureAlarm) m_context.allowTemperatureAlarm(true);
     if (m_state.powerSaveWasOn.exchange(false) && m_context.restartPowerSaving) m_context.restartPowerSaving();
-    if (completed && m_context.sendScoreReport) m_context.sendScoreReport();
+    // A total without graphics is neither reported nor ranked.
+    if (completed && ScoresReportable(m_scores) && m_context.sendScoreReport) {
+        m_context.sendScoreReport({m_scores, kBenchmarkRankType, false, m_environment});
+    }
     Refresh();
 }
 

@@ -4,9 +4,11 @@
 // THarddiskBenchThread). Each phase is started by the end of the one before; a worker posts its
 // result to the run's window and the run goes on there, on the GUI thread.
 //
-// The run keeps its scores in memory. Only a run that completes with all five measured writes
-// them, together and at once; a cancelled, refused or failed run leaves the stored scores as they
-// were. Power saving that was on at the start is switched on again whenever the run ends.
+// The run keeps its scores in memory. Only a run that completes writes them, together and at once;
+// a cancelled or refused run leaves the stored scores as they were. A failed graphics test does not
+// stop the run: graphics stays unmeasured (−1) and the run goes on to memory and disk, completing
+// with a total that lacks graphics and is neither reported nor ranked. Power saving that was on at
+// the start is switched on again whenever the run ends.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "benchmark/BenchmarkRunState.h"
 #include "benchmark/BenchmarkScores.h"
 #include "benchmark/BenchmarkView.h"
+#include "benchmark/ScoreReport.h"
 #include "core/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/PowerStatus.h"
@@ -53,6 +56,16 @@ std::string_view DefaultDescription(ScoreKind kind);
 /// does not decipher to a number is −1.
 BenchmarkScores ReadStoredScores(SettingsStore& store);
 
+/// A score report the run asks for.
+struct ScoreReportRequest {
+    BenchmarkScores scores;
+    int rankType = kBenchmarkRankType;
+    /// Open the ranking page after the report instead of fetching rank data.
+    bool openRanking = false;
+    /// The conditions of the run that measured the scores; nothing for scores of an earlier start.
+    std::optional<ReportEnvironment> environment;
+};
+
 class BenchmarkRun {
 public:
     /// Waits and pauses, shortened by tests.
@@ -76,6 +89,8 @@ public:
         /// The power source; empty: read from `sysRoot` (no supply at all means mains power).
         std::function<platform::AcLineStatus()> acLineStatus;
         std::filesystem::path sysRoot = "/sys";
+        /// Where the run's conditions (processor, memory, kernel) are read.
+        std::filesystem::path procRoot = "/proc";
         /// The running stress tests that are ours to end (pids); empty: none are looked for.
         std::function<std::vector<int>()> findStressTests;
         /// Ends one of them; empty: platform::TerminateProcess.
@@ -95,9 +110,10 @@ public:
         std::function<void(bool busy)> setBusy;
         /// The temperature alarm's permission: cleared during a run.
         std::function<void(bool allowed)> allowTemperatureAlarm;
-        /// Sends the score report without opening the ranking page (after a completed run, and
-        /// at creation for a stored total without rank data).
-        std::function<void()> sendScoreReport;
+        /// Sends a score report: after a completed run and for a stored total without rank data
+        /// (ranking page not opened), and from the ranking link (opened). Only scores that are all
+        /// measured are handed over.
+        std::function<void(const ScoreReportRequest& request)> sendScoreReport;
         /// Parses stored rank data; nothing when the text holds none. Empty: no rank data.
         std::function<std::optional<RankFigures>(const std::string& rankText)> parseRankData;
         Timing timing;
@@ -135,6 +151,11 @@ public:
 
     /// A stored total without rank data is reported, which fetches them.
     void ReportIfUnranked();
+    /// Reports the stored scores ("查看综合性能排行榜", the medal): the ranking page is opened after
+    /// the report when `openRanking`. False when the scores are not all measured (nothing is sent).
+    bool ReportScores(bool openRanking);
+    /// The conditions of the last completed run; nothing before one.
+    const std::optional<ReportEnvironment>& RunEnvironment() const { return m_environment; }
     /// Reads the stored scores and rank data again (they were written elsewhere).
     void ReloadStoredScores();
 
@@ -159,6 +180,8 @@ private:
     void OnSubTest(int phase, int index);
     /// The run failed: cancelled, the message shown, the run ended.
     void Fail(std::string_view message);
+    /// The graphics test failed: its message is shown, graphics stays unmeasured, the run goes on.
+    void SkipGraphics(std::string_view message);
     /// The run is over: completed (scores written, report sent) or not; the busy flag, alarm
     /// permission and power saving come back.
     void EndRun(bool completed);
@@ -174,6 +197,11 @@ private:
     BenchmarkScores m_scores;
     BenchmarkScores m_runScores;
     std::string m_rankText;
+    // The conditions of the run in progress, and of the last one once it completed.
+    ReportEnvironment m_runEnvironment;
+    std::optional<ReportEnvironment> m_environment;
+    std::uint64_t m_throttleAtStart = 0;
+    std::vector<double> m_processorSamples;
 
     std::unique_ptr<NBenchLibrary> m_nbench;      // while a processor or memory phase runs
     std::unique_ptr<GraphicsLibrary> m_graphics;  // from the first graphics phase on

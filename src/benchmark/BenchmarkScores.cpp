@@ -77,6 +77,14 @@ bool AllMeasured(const BenchmarkScores& scores) {
                                            [&](ScoreKind kind) { return IsMeasured(scores, kind); });
 }
 
+bool RunCompleted(const BenchmarkScores& scores) {
+    return scores.total > 0 && scores.processor > 0 && scores.memory > 0 && scores.disk >= 0 && scores.graphics >= -1;
+}
+
+bool LacksGraphics(const BenchmarkScores& scores) {
+    return RunCompleted(scores) && scores.graphics < 0;
+}
+
 double RoundHalfEven(double value) {
     if (!std::isfinite(value)) return value;
     const double lower = std::floor(value);
@@ -194,6 +202,10 @@ Badge BadgeFor(ScoreKind kind, std::optional<std::int32_t> score) {
     constexpr std::array<std::int32_t, 4> kGreenAbove = {599, 9, 89, 39};
     const bool green = *score > kGreenAbove[static_cast<std::size_t>(kind)];
     return {std::to_string(*score) + "分", green ? "scorebg_green" : "scorebg_yellow"};
+}
+
+Badge NotMeasuredBadge() {
+    return {"未测", "scorebg_yellow"};
 }
 
 std::string_view SubTestName(int index) {

@@ -38,6 +38,11 @@ std::int32_t ScoreOf(const BenchmarkScores& scores, ScoreKind kind);
 bool IsMeasured(const BenchmarkScores& scores, ScoreKind kind);
 /// The total and all four sub-scores are measured.
 bool AllMeasured(const BenchmarkScores& scores);
+/// A run completed with what it could measure: total, processor and memory above 0, the disk 0 or
+/// more (no throughput scores 0), the graphics measured or −1 when its test failed.
+bool RunCompleted(const BenchmarkScores& scores);
+/// A completed run's total lacks the graphics score: its test failed.
+bool LacksGraphics(const BenchmarkScores& scores);
 
 /// Round to nearest, halves to even (2.5 → 2, 3.5 → 4).
 double RoundHalfEven(double value);
@@ -115,6 +120,8 @@ struct Badge {
 /// "测试中" on blue while `kind` is being measured (`score` nothing); else the number and "分" on
 /// green above the kind's threshold, on yellow otherwise.
 Badge BadgeFor(ScoreKind kind, std::optional<std::int32_t> score);
+/// "未测" on yellow: the sub-score's test failed.
+Badge NotMeasuredBadge();
 
 /// The name of processor or memory sub-test `index`; empty for indices without one.
 std::string_view SubTestName(int index);

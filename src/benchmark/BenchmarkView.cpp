@@ -43,9 +43,13 @@ void ComposeRunning(const BenchmarkViewInput& input, BenchmarkView& view) {
         BadgeView& badge = view.badges[static_cast<std::size_t>(kind)];
         const bool current = input.phase == PhaseOf(kind);
         const bool measured = IsMeasured(input.scores, kind);
-        badge.visible = current || measured;
+        // A graphics test that failed says so once the run has gone past it.
+        const bool failed = kind == ScoreKind::Graphics && !measured && input.phase > PhaseOf(kind);
+        badge.visible = current || measured || failed;
         if (current) {
             badge.badge = BadgeFor(kind, std::nullopt);
+        } else if (failed) {
+            badge.badge = NotMeasuredBadge();
         } else if (measured) {
             badge.badge = BadgeFor(kind, ScoreOf(input.scores, kind));
         }
@@ -70,6 +74,21 @@ void ComposeScored(const BenchmarkViewInput& input, BenchmarkView& view) {
     view.title = "电脑综合性能得分为：";
     view.totalVisible = true;
     view.totalDigits = DigitsOf(input.scores.total);
+    for (ScoreKind kind : kScoreKinds) {
+        BadgeView& badge = view.badges[static_cast<std::size_t>(kind)];
+        badge.visible = true;
+        badge.badge = IsMeasured(input.scores, kind) || kind != ScoreKind::Graphics
+                          ? BadgeFor(kind, ScoreOf(input.scores, kind))
+                          : NotMeasuredBadge();
+    }
+    if (LacksGraphics(input.scores)) {
+        // Without a graphics score the total compares with no one: it is shown, not ranked.
+        view.lacksGraphics = true;
+        view.medalVisible = true;
+        view.medalImage = "pc_none";
+        view.note = "显卡未测，总分不含显卡得分，不参与排名。";
+        return;
+    }
     view.percentile = Percentile(kBenchmarkRankType, input.rank.value_or(RankFigures{}), input.scores.total);
     const Medal medal = MedalFor(view.percentile, input.scores.graphics);
     const MedalTexts texts = TextsOf(medal);
@@ -79,11 +98,6 @@ void ComposeScored(const BenchmarkViewInput& input, BenchmarkView& view) {
     view.medalLine = MedalLine(medal);
     view.sentence = std::string(texts.sentence);
     view.percentText = FormatPercent(view.percentile);
-    for (ScoreKind kind : kScoreKinds) {
-        BadgeView& badge = view.badges[static_cast<std::size_t>(kind)];
-        badge.visible = true;
-        badge.badge = BadgeFor(kind, ScoreOf(input.scores, kind));
-    }
 }
 
 }  // namespace
@@ -94,7 +108,7 @@ BenchmarkView ComposeBenchmarkView(const BenchmarkViewInput& input) {
         ComposeCancelled(input, view);
     } else if (input.running) {
         ComposeRunning(input, view);
-    } else if (!AllMeasured(input.scores)) {
+    } else if (!RunCompleted(input.scores)) {
         ComposeNotMeasured(view);
     } else {
         ComposeScored(input, view);

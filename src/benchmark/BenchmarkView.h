@@ -40,6 +40,10 @@ struct BenchmarkView {
     std::array<BadgeView, 4> badges{};
     BenchmarkPageMode mode = BenchmarkPageMode::NotMeasured;
     int percentile = 0;
+    /// The total lacks the graphics score (its test failed): no medal, no percentage, and the
+    /// note says why.
+    bool lacksGraphics = false;
+    std::string note;
 
     // What is shown.
     /// The "重新测试" link after the description.

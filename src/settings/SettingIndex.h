@@ -55,6 +55,7 @@ enum class SettingId : std::uint8_t {
     ThreeDTestRankData,
     BenchmarkNotice,
     BenchPhoneNotice,
+    ScoreReportConsent,
     // Driver
     SavePath,
     BackupPath,
@@ -80,6 +81,7 @@ enum class SettingId : std::uint8_t {
     FileHost,
     ForumServer,
     DriverServer,
+    ScoreServer,
     ProductWebHost,
     // Sensor: the history's alerts and forecast
     AlertMargin,
@@ -167,6 +169,9 @@ inline constexpr std::array kSettingIndex = {
     SettingDefinition{SettingId::ThreeDTestRankData,     "Benchmark", "3DTestRankData",         SettingType::String,     ""},
     SettingDefinition{SettingId::BenchmarkNotice,        "Benchmark", "BenchmarkNotice",        SettingType::Bool,       "1"},
     SettingDefinition{SettingId::BenchPhoneNotice,       "Benchmark", "BenchPhoneNotice",       SettingType::Bool,       "1"},
+    // The user agreed that the scores and the main hardware are sent to rank the computer; nothing is
+    // sent before.
+    SettingDefinition{SettingId::ScoreReportConsent,     "Benchmark", "ScoreReportConsent",     SettingType::Bool,       "0"},
     SettingDefinition{SettingId::SavePath,               "Driver",    "SavePath",               SettingType::String,     "DriverUpdate", SettingRule::ProgramFolder},
     SettingDefinition{SettingId::BackupPath,             "Driver",    "BackupPath",             SettingType::String,     "DriverBackup", SettingRule::ProgramFolder},
     SettingDefinition{SettingId::InstanceID,             "Driver",    "InstanceID",             SettingType::String,     ""},
@@ -191,6 +196,9 @@ inline constexpr std::array kSettingIndex = {
     SettingDefinition{SettingId::ForumServer,            "WebService", "ForumServer",           SettingType::String,     "http://127.0.0.1:18090"},
     // The driver service; an https address is always checked against the trusted authorities.
     SettingDefinition{SettingId::DriverServer,           "WebService", "DriverServer",          SettingType::String,     "https://127.0.0.1:18443"},
+    // The score service: the score report, the rank data and the ranking page.
+    SettingDefinition{SettingId::ScoreServer,            "WebService", "ScoreServer",           SettingType::String,     "http://127.0.0.1:18090"},
+    // The product web host: the buying guide's pages.
     SettingDefinition{SettingId::ProductWebHost,         "WebService", "ProductWebHost",        SettingType::String,     "http://127.0.0.1:18090"},
     // How far (°C) a sensor must fall below its threshold before it can alert again, and whether
     // the time to the threshold is forecast.

@@ -177,7 +177,10 @@ protected:
             if (!busy) ++m_runsEnded;
         };
         context.allowTemperatureAlarm = [this](bool allowed) { m_alarm.push_back(allowed); };
-        context.sendScoreReport = [this] { ++m_reports; };
+        context.sendScoreReport = [this](const ScoreReportRequest& request) {
+            ++m_reports;
+            m_requests.push_back(request);
+        };
         context.timing.processorStartDelay = 0ms;
         context.timing.graphicsPaintTime = 0ms;
         return context;
@@ -260,6 +263,7 @@ protected:
     int m_runsEnded = 0;
     int m_restarts = 0;
     int m_reports = 0;
+    std::vector<ScoreReportRequest> m_requests;
     int m_refreshes = 0;
     std::unique_ptr<BenchmarkRun> m_run;
 };
@@ -306,6 +310,13 @@ TEST_F(BenchmarkRunTest, FullRunWithTheFakeLibraries) {
     EXPECT_EQ(StoredString(SettingId::TotalRankData), "") << "the old rank data belonged to the old total";
     EXPECT_EQ(m_run->Scores(), kFakeScores);
     EXPECT_EQ(m_reports, 1);
+    ASSERT_EQ(m_requests.size(), 1U);
+    EXPECT_EQ(m_requests[0].scores, kFakeScores);
+    EXPECT_EQ(m_requests[0].rankType, kBenchmarkRankType);
+    EXPECT_FALSE(m_requests[0].openRanking) << "after a run the rank data are fetched, no page opened";
+    ASSERT_TRUE(m_requests[0].environment.has_value());
+    EXPECT_TRUE(m_requests[0].environment->powerSaving) << "power saving was on when the run started";
+    EXPECT_EQ(m_requests[0].environment->spreadPercent, 0.0) << "one processor measurement has no spread";
     EXPECT_EQ(m_restarts, 1);
     EXPECT_EQ(m_busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_alarm, (std::vector<bool>{false, true}));
@@ -459,7 +470,6 @@ TEST_F(BenchmarkRunTest, PowerSourceDecidesWhetherARunMayStart) {
 }
 
 TEST_F(BenchmarkRunTest, MissingOrFailingLibrariesEndTheRunWithoutAResult) {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         std::function<void(FakeLab&)> arrange;
@@ -478,49 +488,12 @@ TEST_F(BenchmarkRunTest, MissingOrFailingLibrariesEndTheRunWithoutAResult) {
          std::string(bench_text::kMemoryFileDamaged),
          kMemoryFunctionMissing,
          {}},
-        {"graphics library not loaded",
-         [](FakeLab& lab) { lab.graphicsError = GraphicsLoadError::NotLoaded; },
-         std::string(bench_text::kGraphicsNotLoaded),
-         kNothingMissing,
-         {1, 3}},
-        {"graphics function missing",
-         [](FakeLab& lab) { lab.graphicsError = GraphicsLoadError::MissingFunction; },
-         std::string(bench_text::kGraphicsFunctions),
-         kNothingMissing,
-         {1, 3}},
-        {"graphics run failed",
-         [](FakeLab& lab) { lab.graphicsResult = 1; },
-         "错误：由于系统原因显卡性能测试失败。",
-         kNothingMissing,
-         {1, 3}},
-        {"graphics raised",
-         [](FakeLab& lab) { lab.graphicsThrows = true; },
-         "错误：由于系统原因显卡性能测试失败。",
-         kNothingMissing,
-         {1, 3}},
-        {"graphics frame rate not a number",
-         [](FakeLab& lab) { lab.fps = kNaN; },
-         "提示：显卡性能测试结果异常，得分无效。",
-         kNothingMissing,
-         {1, 3}},
-        {"no graphics support",
-         [](FakeLab& lab) { lab.fps = -0.602; },
-         "错误：未检测到DirectX 9.0或您的显卡不支持!\r建议：请检查显卡驱动是否正常安装，显卡硬件加速是否开启。",
-         kNothingMissing,
-         {1, 3}},
         {"disk library missing",
          [](FakeLab& lab) { lab.diskLoads = false; },
          std::string(bench_text::kDiskFileDamaged),
          kDiskLibraryMissing,
          {1, 3, 2}},
         {"processor measurement raised", [](FakeLab& lab) { lab.throwGroup = 1; }, "", kNothingMissing, {1, 2}},
-        {"disk gave no throughput",
-         [](FakeLab& lab) {
-             lab.throughputs = {kNaN, 0.0};
-         },
-         "",
-         kNothingMissing,
-         {1, 3, 2}},
     };
     StoreOldScores();
     for (const Case& c : cases) {
@@ -539,6 +512,91 @@ TEST_F(BenchmarkRunTest, MissingOrFailingLibrariesEndTheRunWithoutAResult) {
         EXPECT_EQ(m_messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
         EXPECT_EQ(m_run->State().missingFile.load(), c.missingFile);
         EXPECT_EQ(m_lab.groups, c.groups);
+    }
+}
+
+// A failed graphics test costs the graphics score only: its message is shown, graphics reads "未测",
+// memory and disk are measured, and the total is stored without being reported or ranked.
+TEST_F(BenchmarkRunTest, AFailedGraphicsTestStillCompletesTheRun) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(FakeLab&)> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"graphics library not loaded", [](FakeLab& lab) { lab.graphicsError = GraphicsLoadError::NotLoaded; },
+         std::string(bench_text::kGraphicsNotLoaded)},
+        {"graphics function missing", [](FakeLab& lab) { lab.graphicsError = GraphicsLoadError::MissingFunction; },
+         std::string(bench_text::kGraphicsFunctions)},
+        {"graphics run failed", [](FakeLab& lab) { lab.graphicsResult = 1; }, "错误：由于系统原因显卡性能测试失败。"},
+        {"graphics raised (no OpenGL context)", [](FakeLab& lab) { lab.graphicsThrows = true; },
+         "错误：由于系统原因显卡性能测试失败。"},
+        {"graphics frame rate not a number", [](FakeLab& lab) { lab.fps = kNaN; },
+         "提示：显卡性能测试结果异常，得分无效。"},
+        {"no graphics support", [](FakeLab& lab) { lab.fps = -0.602; },
+         "错误：未检测到DirectX 9.0或您的显卡不支持!\r建议：请检查显卡驱动是否正常安装，显卡硬件加速是否开启。"},
+    };
+    const BenchmarkScores withoutGraphics{35800, 10000, -1, 10800, 15000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreOldScores();
+        m_lab.Reset();
+        c.arrange(m_lab);
+        m_messages.clear();
+        m_requests.clear();
+        m_reports = 0;
+        m_runsEnded = 0;
+        Create();
+        m_run->Start();
+        ASSERT_TRUE(RunEnds());
+        EXPECT_EQ(m_messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(m_lab.groups, (std::vector<int>{1, 3, 2}));
+        EXPECT_EQ(m_lab.diskModes, (std::vector<int>{0, 1}));
+        EXPECT_EQ(m_run->Scores(), withoutGraphics);
+        EXPECT_EQ(StoredScores(), withoutGraphics);
+        EXPECT_EQ(StoredString(SettingId::TotalRankData), "");
+        EXPECT_TRUE(m_run->State().finished.load());
+        EXPECT_FALSE(m_run->State().cancelled.load());
+        EXPECT_EQ(m_reports, 0) << "a total without graphics is not reported";
+        EXPECT_FALSE(m_run->ReportScores(true)) << "nor reported from the ranking link";
+        EXPECT_EQ(m_reports, 0);
+
+        const BenchmarkView view = m_run->View();
+        EXPECT_EQ(view.mode, BenchmarkPageMode::Scored);
+        EXPECT_TRUE(view.lacksGraphics);
+        EXPECT_FALSE(view.medalLineVisible) << "not ranked";
+        EXPECT_EQ(view.medalImage, "pc_none");
+        EXPECT_FALSE(view.note.empty());
+        EXPECT_EQ(view.badges[1].badge.text, "未测");
+        EXPECT_TRUE(view.badges[1].visible);
+        EXPECT_EQ(view.badges[2].badge.text, "10800分");
+        EXPECT_EQ(view.totalDigits, (std::vector<int>{3, 5, 8, 0, 0}));
+    }
+}
+
+TEST_F(BenchmarkRunTest, NoDiskThroughputScoresZeroAndTheRunCompletes) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (const std::array<double, 2> throughputs : {std::array<double, 2>{0.0, 0.0}, {kNaN, 0.0}}) {
+        StoreOldScores();
+        m_lab.Reset();
+        m_lab.throughputs = throughputs;
+        m_reports = 0;
+        m_runsEnded = 0;
+        Create();
+        m_run->Start();
+        ASSERT_TRUE(RunEnds());
+        const BenchmarkScores expected{22350, 10000, 1550, 10800, 0};
+        EXPECT_EQ(m_run->Scores(), expected);
+        EXPECT_EQ(StoredScores(), expected);
+        EXPECT_TRUE(m_run->State().finished.load());
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(m_reports, 0) << "a disk score of 0 is not reported";
+        const BenchmarkView view = m_run->View();
+        EXPECT_EQ(view.mode, BenchmarkPageMode::Scored);
+        EXPECT_FALSE(view.lacksGraphics);
+        EXPECT_TRUE(view.medalLineVisible) << "the built-in table still gives a percentage";
+        EXPECT_EQ(view.badges[3].badge.text, "0分");
     }
 }
 

@@ -26,6 +26,15 @@ TEST(BenchmarkView, RunningShowsMeasuredBadgesAndTheCurrentOne) {
     }
     EXPECT_EQ(view.badges[0].badge, (Badge{"10000分", "scorebg_green"}));
     EXPECT_EQ(view.badges[2].badge, (Badge{"测试中", "scorebg_blue"}));
+
+    // A graphics test that failed reads "未测" once the run has moved on; not before.
+    input.scores = {0, 10000, -1, 0, 0};
+    EXPECT_EQ(ComposeBenchmarkView(input).badges[1].badge, (Badge{"未测", "scorebg_yellow"}));
+    EXPECT_TRUE(ComposeBenchmarkView(input).badges[1].visible);
+    input.phase = 2;
+    EXPECT_EQ(ComposeBenchmarkView(input).badges[1].badge, (Badge{"测试中", "scorebg_blue"}));
+    input.phase = 1;
+    EXPECT_FALSE(ComposeBenchmarkView(input).badges[1].visible);
 }
 
 TEST(BenchmarkView, CancelledWaitsForTheLibraryThenOffersARetry) {
@@ -75,8 +84,18 @@ TEST(BenchmarkView, ScoredAndNotMeasured) {
     EXPECT_EQ(view.percentile, 90);
     EXPECT_EQ(view.medalImage, "pc_gold");
 
+    // A run whose graphics test failed: the total stands, unranked, graphics "未测".
+    input.scores = {35800, 10000, -1, 10800, 15000};
+    view = ComposeBenchmarkView(input);
+    EXPECT_EQ(view.mode, BenchmarkPageMode::Scored);
+    EXPECT_TRUE(view.lacksGraphics);
+    EXPECT_EQ(view.medalImage, "pc_none");
+    EXPECT_FALSE(view.medalLineVisible);
+    EXPECT_EQ(view.note, "显卡未测，总分不含显卡得分，不参与排名。");
+    EXPECT_EQ(view.badges[1].badge, (Badge{"未测", "scorebg_yellow"}));
+
     input.rank.reset();
-    input.scores.graphics = -1;  // one score missing: nothing to show
+    input.scores = {37350, 0, 1550, 10800, 15000};  // no processor score: nothing to show
     view = ComposeBenchmarkView(input);
     EXPECT_EQ(view.mode, BenchmarkPageMode::NotMeasured);
     EXPECT_TRUE(view.benchVisible);

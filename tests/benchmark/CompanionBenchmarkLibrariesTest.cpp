@@ -124,8 +124,10 @@ TEST(CompanionBenchmarkLibraries, ARunOnTheLoadedLibraries) {
 
     LoadedRun broken(kFakes / "broken");
     ASSERT_TRUE(broken.RunToEnd());
-    // Without Run_nBench the processor scores 0 silently; the graphics library then lacks a function.
-    EXPECT_EQ(broken.messages, std::vector<std::string>{std::string(bench_text::kGraphicsFunctions)});
+    // Without Run_nBench the processor scores 0 silently; the graphics library then lacks a function
+    // (graphics goes unmeasured), and the memory phase stops the run.
+    EXPECT_EQ(broken.messages, (std::vector<std::string>{std::string(bench_text::kGraphicsFunctions),
+                                                         std::string(bench_text::kMemoryFileDamaged)}));
     EXPECT_TRUE(broken.run->State().cancelled.load());
     EXPECT_EQ(broken.run->Scores(), BenchmarkScores{});
 }

@@ -10,6 +10,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <QCheckBox>
+#include <QMouseEvent>
+
+#include "benchmark/ScoreCipher.h"
+#include "net/LoopbackHttpServer.h"
 #include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 #include "tools/gui/TFormLCDColorTest.h"
@@ -21,6 +26,8 @@ namespace tessel {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr std::string_view kReportKey = "9C03B1E7A25F4D6E81B7C4A05D3E92F6";
 
 class TFramePerformanceGui : public test::QtApplicationSuite {
 protected:
@@ -38,7 +45,7 @@ protected:
         context.run.setBusy = [this](bool busy) {
             if (!busy) ++m_runsEnded;
         };
-        context.run.sendScoreReport = [this] { ++m_reports; };
+        context.run.sendScoreReport = [this](const ScoreReportRequest&) { ++m_reports; };
         context.run.timing.processorStartDelay = 0ms;
         context.run.timing.graphicsPaintTime = 100ms;
         context.diskCheck.listDisks = [] { return std::vector<TDISKINFO>{}; };
@@ -189,6 +196,113 @@ TEST_F(TFramePerformanceGui, CancelWaitsForTheLibraryThenOffersARetry) {
     EXPECT_EQ(m_locks, (std::vector<bool>{true, false}));
     EXPECT_EQ(page.Run().Scores(), BenchmarkScores{}) << "nothing was stored";
     Save(page, "benchmark-cancelled");
+}
+
+// Without OpenGL the graphics library cannot run: the run goes on and completes without graphics.
+TEST_F(TFramePerformanceGui, AFailedGraphicsTestShowsNotMeasuredAndTheRunCompletes) {
+    TFramePerformance::Context context = MakeContext();
+    context.loadLibrary = [folder = std::filesystem::path(TESSEL_PROGRAM_BUILD_DIR),
+                           loader = CompanionBenchmarkLibraries::FolderLoader(TESSEL_PROGRAM_BUILD_DIR)](
+                              std::string_view name) -> std::unique_ptr<platform::SharedLibrary> {
+        if (name == kGraphicsLibraryName) return nullptr;
+        return loader(name);
+    };
+    TFramePerformance page(std::move(context));
+    page.show();
+    emit page.findChild<TKXStandardButton*>("btnBench")->clicked();
+    ASSERT_TRUE(RunUntil([&] { return m_runsEnded > 0; }));
+    EXPECT_EQ(m_messages, std::vector<std::string>{std::string(bench_text::kGraphicsNotLoaded)});
+    const BenchmarkScores scores = page.Run().Scores();
+    EXPECT_EQ(scores.graphics, -1);
+    EXPECT_GT(scores.memory, 0);
+    EXPECT_GT(scores.disk, 0);
+    EXPECT_EQ(scores.total, scores.processor + scores.memory + scores.disk);
+    EXPECT_EQ(page.findChild<QLabel*>("lblTitle")->text(), QString::fromUtf8("电脑综合性能得分为："));
+    EXPECT_EQ(page.findChild<QLabel*>("imgBadge1")->property("badgeText").toString(), QString::fromUtf8("未测"));
+    EXPECT_TRUE(page.findChild<QLabel*>("imgBadge1")->isVisible());
+    EXPECT_FALSE(page.findChild<QLabel*>("lblMedal")->isVisible()) << "not ranked";
+    EXPECT_TRUE(page.findChild<QLabel*>("lblPercent")->text().contains(QString::fromUtf8("显卡未测")));
+    EXPECT_EQ(page.findChild<QLabel*>("imgMedal")->property("picture").toString(), "pc_none");
+    EXPECT_EQ(m_reports, 0) << "a total without graphics is not reported";
+    Save(page, "benchmark-graphics-not-measured");
+}
+
+// Stored scores without rank data: agreeing on the page sends the report, and the rank data the
+// service answers give the page its percentage and medal.
+TEST_F(TFramePerformanceGui, ConsentSendsTheReportAndTheRankReachesThePage) {
+    const std::string rankBody = EncipherScoreText("1,3,9000,0,0,10,90", kReportKey).value();
+    std::atomic<int> posts{0};
+    test::LoopbackHttpServer server([&](const test::RawRequest& request, test::ServerConnection& connection) {
+        const std::string body = request.Path() == "/score_all4.php" ? "OK" : rankBody;
+        // The third report is answered only once the page has gone.
+        if (request.Path() == "/score_all4.php" && ++posts == 3) connection.Hold();
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\nConnection: close\r\n\r\n" + body);
+    });
+    SettingsContext settings;
+    settings.settingsFile = m_dir / "Kestrix.set";
+    {
+        SettingsStore store(settings);
+        store.WriteString(SettingId::ScoreVersion, kCurrentScoreVersion);
+        store.WriteScore(SettingId::ComputerScore, 37350);
+        store.WriteScore(SettingId::Score2000AndXP, 10000);
+        store.WriteScore(SettingId::ThreeDTestResult, 1550);
+        store.WriteScore(SettingId::MemoryScore, 10800);
+        store.WriteScore(SettingId::HardDiskScore, 15000);
+    }
+    TCommManager::Context commContext;
+    commContext.loop = &m_loop;
+    commContext.statusFolder = m_dir / "StatsFiles";
+    TCommManager comm(std::move(commContext));
+    TFramePerformance::Context context = MakeContext();
+    context.ranking.reporter.comm = &comm;
+    context.ranking.reporter.scoreServer = server.Url("/");
+    context.ranking.reporter.reportKey = std::string(kReportKey);
+    context.ranking.reporter.version = "1.0.0.1";
+    std::vector<std::string> opened;
+    context.ranking.reporter.openUrl = [&opened](const std::string& url) { opened.push_back(url); };
+    int rankingPings = 0;
+    context.openRanking = [&rankingPings] { ++rankingPings; };
+    auto page = std::make_unique<TFramePerformance>(std::move(context));
+    page->show();
+    auto* consent = page->findChild<QCheckBox*>("chkScoreConsent");
+    ASSERT_NE(consent, nullptr);
+    EXPECT_FALSE(consent->isChecked());
+    EXPECT_EQ(consent->text(), QString::fromUtf8("同意上传本机的测试得分和主要硬件信息，用于电脑性能排名"));
+    auto* percent = page->findChild<QLabel*>("lblPercent");
+    EXPECT_TRUE(percent->text().contains("67%")) << "the built-in table before any rank data";
+    EXPECT_TRUE(server.Requests().empty()) << "nothing is sent before the user agrees";
+
+    // The ranking link without consent sends nothing either.
+    emit page->findChild<QLabel*>("lblMedal")->linkActivated("rank");
+    EXPECT_EQ(m_messages.size(), 1U);
+    EXPECT_TRUE(opened.empty());
+
+    consent->click();
+    ASSERT_TRUE(RunUntil([&] { return percent->text().contains("90%"); }));
+    EXPECT_EQ(posts.load(), 1);
+    EXPECT_EQ(page->findChild<QLabel*>("imgMedal")->property("picture").toString(), "pc_gold");
+    EXPECT_EQ(m_reports, 2) << "asked at start-up (refused without consent) and again on agreeing";
+    Save(*page, "benchmark-ranked-consent");
+
+    // The medal opens the ranking page after a report.
+    auto* medal = page->findChild<QLabel*>("imgMedal");
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), medal->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(medal, &click);
+    ASSERT_TRUE(RunUntil([&] { return !opened.empty(); }));
+    EXPECT_NE(opened[0].find("/service/hotscore4.php?id="), std::string::npos);
+    EXPECT_EQ(rankingPings, 1);
+
+    // A page that goes while its report is answered: the answer reaches no one.
+    emit page->findChild<QLabel*>("lblMedal")->linkActivated("rank");
+    ASSERT_TRUE(RunUntil([&] { return posts.load() == 3; }));
+    page.reset();
+    EXPECT_EQ(comm.Count(), 0U) << "the reporter took its task along";
+    server.ReleaseHeld();
+    m_loop.PumpFor(20ms);
+    QApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1U);
 }
 
 TEST_F(TFramePerformanceGui, TheDiskCheckTabIsOpenedFromOutside) {

@@ -26,7 +26,9 @@
 #include "app/OsProfile.h"
 #include "app/ProductInfo.h"
 #include "app/Promotion.h"
+#include "app/ScoreReportFacts.h"
 #include "app/SecuritySuite.h"
+#include "app/SystemHelpers.h"
 #include "app/TWomOSInfo.h"
 #include "app/UrlOpener.h"
 #include "app/WebSearch.h"
@@ -678,6 +680,24 @@ TFramePerformance* TFormMain::MakePerformancePage() {
     };
     context.openComparison = [this] { OpenComparison(); };
     context.usagePing = [this](const std::string& event) { m_session.Statistics().SendUsageEvent(event); };
+    // The score report goes to the score service through the main window's task manager.
+    BenchmarkRanking::Context& ranking = context.ranking;
+    SettingsStore settings(m_session.Settings());
+    ranking.reporter.comm = &m_session.CommManager();
+    ranking.reporter.scoreServer = settings.ReadString(SettingId::ScoreServer);
+    ranking.reporter.reportKey = m_session.ReportKey();
+    ranking.reporter.version = state.programVersion;
+    ranking.reporter.openUrl = [this](const std::string& url) { OpenUrl(url); };
+    ranking.readerOptions = THttpReadThread::ReaderOptions(settings.ReadProxySetting());
+    ranking.machineFacts = [this] {
+        std::uint64_t totalFree = 0;
+        std::uint64_t totalSize = 0;
+        const std::uint64_t largest = GetLargestFreeSpace(totalFree, totalSize);
+        return ScoreReportFacts(m_session.Stores(), LoadOsProfile(), m_session.Identity(),
+                                totalSize > 0 ? std::optional<std::uint64_t>(largest) : std::nullopt);
+    };
+    ranking.sensorSums = [this] { return ScoreSensorSums(*m_session.Stores().Snapshot()); };
+    context.openRanking = [this] { m_session.Statistics().SendUsageEvent("p_viewrank"); };
     TFramePhoneBench::Context& phone = context.phone;
     phone.usagePing = context.usagePing;
     phone.phone = MakePhoneContext();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -72,6 +73,16 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
     if (!run.findStressTests) {
         run.findStressTests = [folder = m_context.programFolder] {
             return FindOwnStressTests(folder, platform::CurrentUserId());
+        };
+    }
+    // The reports and the rank data go through the ranking, made once the run's window exists.
+    run.sendScoreReport = [this, outer = run.sendScoreReport](const ScoreReportRequest& request) {
+        if (outer) outer(request);
+        if (m_ranking) m_ranking->Report(request.scores, request.rankType, request.openRanking, request.environment);
+    };
+    if (!run.parseRankData) {
+        run.parseRankData = [this](const std::string& text) -> std::optional<RankFigures> {
+            return m_ranking ? m_ranking->StoredFigures(text) : std::nullopt;
         };
     }
     BenchmarkRun::Hooks hooks;
@@ -155,7 +166,16 @@ TFramePerformance::TFramePerformance(Context context, QWidget* parent)
     m_diskCheck->setObjectName("pnlDiskCheck");
     m_panels->addWidget(m_diskCheck);
 
+    BenchmarkRanking::Context ranking = m_context.ranking;
+    ranking.settings = run.settings;
+    ranking.sysRoot = run.sysRoot;
+    ranking.procRoot = run.procRoot;
+    ranking.loop = m_context.loop;
     m_run = std::make_unique<BenchmarkRun>(std::move(run), std::move(hooks));
+    ranking.page = m_run->Handle();
+    m_ranking = std::make_unique<BenchmarkRanking>(std::move(ranking));
+    m_consent->setChecked(m_ranking->Consent());
+    connect(m_consent, &QCheckBox::toggled, this, [this](bool checked) { SetConsent(checked); });
     SelectTab(Tab::Benchmark);
     Refresh();
     m_run->ReportIfUnranked();
@@ -166,7 +186,8 @@ TFramePerformance::~TFramePerformance() {
     // A running scan stops and its worker is waited for.
     delete std::exchange(m_diskCheck, nullptr);
     delete std::exchange(m_phone, nullptr);
-    m_run.reset();  // cancels and waits for a worker while the widgets still exist
+    m_ranking.reset();  // rank-data readers are cancelled before the window they post to goes
+    m_run.reset();      // cancels and waits for a worker while the widgets still exist
 }
 
 void TFramePerformance::BuildBenchmarkPanel(QWidget* panel) {
@@ -179,8 +200,15 @@ void TFramePerformance::BuildBenchmarkPanel(QWidget* panel) {
     m_medal->setObjectName("imgMedal");
     m_medal->setGeometry(34, 18, 120, 120);
     m_medal->setCursor(Qt::PointingHandCursor);
+    // A medal leads to the ranking; before there is one, the picture opens the comparison.
     OnClick(m_medal, [this] {
-        if (m_context.openComparison && !m_run->State().running.load()) m_context.openComparison();
+        if (m_run->State().running.load()) return;
+        const BenchmarkView view = m_run->View();
+        if (view.mode == BenchmarkPageMode::Scored && !view.lacksGraphics) {
+            ViewRanking();
+        } else if (m_context.openComparison) {
+            m_context.openComparison();
+        }
     });
     m_animation = new QTimer(this);
     m_animation->setInterval(kAnimationStep);
@@ -211,12 +239,15 @@ void TFramePerformance::BuildBenchmarkPanel(QWidget* panel) {
     m_medalLine = new QLabel(panel);
     m_medalLine->setObjectName("lblMedal");
     m_medalLine->setGeometry(176, 100, 460, 20);
-    connect(m_medalLine, &QLabel::linkActivated, this, [this] {
-        if (m_context.openRanking) m_context.openRanking();
-    });
+    connect(m_medalLine, &QLabel::linkActivated, this, [this] { ViewRanking(); });
     m_percentLine = new QLabel(panel);
     m_percentLine->setObjectName("lblPercent");
     m_percentLine->setGeometry(176, 122, 560, 20);
+
+    m_consent = new QCheckBox(QString::fromUtf8("同意上传本机的测试得分和主要硬件信息，用于电脑性能排名"), panel);
+    m_consent->setObjectName("chkScoreConsent");
+    m_consent->setStyleSheet("color:#4A5A6E");
+    m_consent->setGeometry(34, 378, 600, 22);
 
     auto makeButton = [panel](const char* name) {
         auto* button = new TKXStandardButton(panel);
@@ -352,8 +383,11 @@ void TFramePerformance::Refresh() {
     }
 
     m_medalLine->setVisible(view.medalLineVisible);
-    m_percentLine->setVisible(view.medalLineVisible);
-    if (view.medalLineVisible) {
+    m_percentLine->setVisible(view.medalLineVisible || view.lacksGraphics);
+    if (view.lacksGraphics) {
+        m_percentLine->setText(
+            QString("<span style='color:%1'>%2</span>").arg(kAccentText, Text(view.note).toHtmlEscaped()));
+    } else if (view.medalLineVisible) {
         m_medalLine->setText(
             QString("<span style='color:%1'>%2</span>&nbsp;&nbsp;%3")
                 .arg(kDeepText, Text(view.medalLine).toHtmlEscaped(), Link("rank", "查看综合性能排行榜", true)));
@@ -421,6 +455,23 @@ void TFramePerformance::ShowTotal(const std::vector<int>& digits) {
 void TFramePerformance::ShowMedalPicture(const std::string& name) {
     m_medal->setProperty("picture", QString::fromStdString(name));
     m_medal->setPixmap(name.empty() ? QPixmap() : Skin(name));
+}
+
+void TFramePerformance::ViewRanking() {
+    if (m_run->State().running.load()) return;
+    if (!m_ranking->Consent()) {
+        if (m_context.run.showMessage) m_context.run.showMessage("请先勾选同意上传测试得分，才能查看综合性能排行榜。");
+        return;
+    }
+    if (m_run->ReportScores(true) && m_context.openRanking) m_context.openRanking();
+}
+
+void TFramePerformance::SetConsent(bool consent) {
+    if (consent == m_ranking->Consent()) return;
+    m_ranking->SetConsent(consent);
+    // Agreeing fetches the rank of a stored total; withdrawing goes back to the built-in table.
+    if (consent) m_run->ReportIfUnranked();
+    Refresh();
 }
 
 void TFramePerformance::AdvanceAnimation() {

@@ -14,11 +14,13 @@
 
 #include <QWidget>
 
+#include "benchmark/BenchmarkRanking.h"
 #include "benchmark/BenchmarkRun.h"
 #include "benchmark/CompanionBenchmarkLibraries.h"
 #include "diskcheck/gui/TFrmDiskCheck.h"
 #include "phone/gui/TFramePhoneBench.h"
 
+class QCheckBox;
 class QLabel;
 class QStackedWidget;
 class QTimer;
@@ -49,8 +51,11 @@ public:
         /// Locks (true) or frees the main window's navigation: its page tabs, options and close
         /// buttons get their disabled look while a run is in progress.
         std::function<void(bool locked)> lockNavigation;
-        /// "查看综合性能排行榜": sends the score report with the ranking page to be opened, and the
-        /// statistics ping "tessel"/"p_viewrank".
+        /// The score reporter and rank-data requests (see BenchmarkRanking::Context). The page
+        /// fills in `settings` (the run's), `loop` and `page`, and the run's `sysRoot`/`procRoot`.
+        BenchmarkRanking::Context ranking;
+        /// "查看综合性能排行榜" or the medal was clicked and the report with the ranking page went
+        /// out: the statistics ping "tessel"/"p_viewrank".
         std::function<void()> openRanking;
         /// "保存截屏": captures the main window.
         std::function<void()> captureMainWindow;
@@ -79,6 +84,8 @@ public:
 
     /// The run: its state (the busy flag's source), the process-wide scores.
     const BenchmarkRun& Run() const { return *m_run; }
+    /// The score reporter and the consent.
+    BenchmarkRanking& Ranking() { return *m_ranking; }
 
     /// The page's tabs, in order.
     enum class Tab { Benchmark = 0, Phone = 1, Tools = 2, DiskCheck = 3 };
@@ -101,10 +108,14 @@ private:
     void ShowTotal(const std::vector<int>& digits);
     void ShowMedalPicture(const std::string& name);
     void AdvanceAnimation();
+    /// "查看综合性能排行榜" and the medal: the report goes out and the ranking page opens after it.
+    void ViewRanking();
+    void SetConsent(bool consent);
 
     Context m_context;
     std::unique_ptr<CompanionBenchmarkLibraries> m_libraries;
     std::unique_ptr<BenchmarkRun> m_run;
+    std::unique_ptr<BenchmarkRanking> m_ranking;
     Tab m_currentTab = Tab::Benchmark;
     bool m_navigationLocked = false;
     int m_animationFrame = 0;
@@ -119,6 +130,7 @@ private:
     QLabel* m_description = nullptr;
     QLabel* m_medalLine = nullptr;
     QLabel* m_percentLine = nullptr;
+    QCheckBox* m_consent = nullptr;
     TKXStandardButton* m_bench = nullptr;
     TKXStandardButton* m_reBench = nullptr;
     TKXStandardButton* m_cancel = nullptr;
