@@ -4,13 +4,20 @@
 // The machine tree is "/" unless TESSEL_DRIVER_SYSROOT names another (a captured or hand-made
 // tree). With another tree, TESSEL_DRIVER_STATE may name the tree's state file, which installs
 // write and which later enumerations read, so a simulated machine remembers its changes.
+//
+// Installs go into the root TESSEL_DRIVER_INSTALL_ROOT names, "/" when unset; the real root is
+// written only by a process with administrator rights.
 #include <cctype>
 #include <cstdlib>
 #include <string>
 
 #include "DriverDevices.h"
 #include "DriverState.h"
+#include "base/Log.h"
+#include "drivers/DriverInstaller.h"
+#include "drivers/InstallBlock.h"
 #include "drivers/Kestrix4Abi.h"
+#include "platform/AdminRights.h"
 #include "probe/ProbeFiles.h"
 
 #define KESTRIX4_EXPORT extern "C" __attribute__((visibility("default")))
@@ -91,4 +98,38 @@ KESTRIX4_EXPORT int GetDriverInfo(const char* classGuid, const char* instanceId,
     } catch (...) {
         return 1;
     }
+}
+
+KESTRIX4_EXPORT int InstallDriver(const char* path, void* block) {
+    if (path == nullptr || block == nullptr) return tessel::drivers::kInstallFailed;
+    auto& parameters = *static_cast<tessel::drivers::InstallDriverBlock*>(block);
+    int result = tessel::drivers::kInstallFailed;
+    try {
+        const auto device = tessel::drivers::ReadInstallBlock(parameters);
+        std::string sysRoot = Environment("TESSEL_DRIVER_SYSROOT");
+        if (sysRoot.empty()) sysRoot = "/";
+        tessel::drivers::InstallContext context;
+        const std::string installRoot = Environment("TESSEL_DRIVER_INSTALL_ROOT");
+        context.locations.installRoot = installRoot.empty() ? std::string("/") : installRoot;
+        const auto release =
+            tessel::probe::ReadFile(tessel::probe::SysRoot(sysRoot), "/proc/sys/kernel/osrelease", 256);
+        if (release) {
+            std::string text = *release;
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+            context.locations.kernelRelease = text;
+        }
+        const std::string stateFile = Environment("TESSEL_DRIVER_STATE");
+        if (sysRoot != "/" && !stateFile.empty()) context.stateFile = stateFile;
+        context.hasAdministratorRights = [] { return tessel::platform::HasAdministratorRights(); };
+        const auto installed = tessel::drivers::InstallDriverPackage(device, path, context);
+        if (installed.code != tessel::drivers::kInstalled) {
+            TESSEL_WARN("drivers", "InstallDriver " << path << ": " << installed.message);
+        }
+        result = installed.code;
+    } catch (...) {
+        // No exception may cross into the caller.
+        result = tessel::drivers::kInstallFailed;
+    }
+    parameters.installerState = -1;
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "drivers/DriverRows.h"
 
 #include "base/Log.h"
+#include "drivers/DriverPackage.h"
 
 namespace tessel::drivers {
 
@@ -24,12 +25,14 @@ DriverRows BuildDriverRows(const std::vector<THardwareData>& candidates, const s
         row.InstallType = device.InstallType;
         row.SetupCommand = device.SetupCommand;
         row.InnerSetupPath = device.InnerSetupPath;
-        row.LocalPackage = saveDirectory + device.PackageName;
+        // Only a plain file name joins the save folder; a row without one cannot be downloaded.
+        const auto packageFile = PackageFileName(device.PackageName, device.DownloadUrl);
+        row.LocalPackage = packageFile ? saveDirectory + *packageFile : std::string();
         row.ClassGuid = device.ClassGuid;
         row.HardwareId = device.HardwareId;
         row.DevId = device.DevId;
         row.Device = device;
-        const bool problem = device.DownloadUrl.empty() || device.SkipReason != 0;
+        const bool problem = device.DownloadUrl.empty() || device.SkipReason != 0 || !packageFile;
         if (problem) {
             row.Kind = 3;
             row.RowState = 10;

@@ -15,4 +15,8 @@ struct LocalDateTime {
 /// Now, in local time; all zero when the system cannot say.
 LocalDateTime LocalNow();
 
+/// A moment given as seconds since 1970-01-01 UTC (a file's modification time), in local time;
+/// all zero when the system cannot say.
+LocalDateTime LocalDateTimeOf(long long secondsSinceEpoch);
+
 }  // namespace tessel::platform

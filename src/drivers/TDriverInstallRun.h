@@ -1,0 +1,57 @@
+#pragma once
+// One install of a driver row from start to verdict, the work of the install thread without its
+// messages: back up the current driver, install the package, read the device again until it is
+// good or about 30 seconds have passed (a check every 5 seconds), and when the device ended up
+// worse than before — a problem code where there was none, no driver bound, or the old version
+// still loaded — put the backup back by itself and say why.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "drivers/DeviceEnumerator.h"
+#include "drivers/DriverInstaller.h"
+#include "drivers/TDriverBackup.h"
+
+namespace tessel::drivers {
+
+inline constexpr std::chrono::milliseconds kRecheckPause{5000};
+inline constexpr std::chrono::milliseconds kRecheckLimit{30000};
+
+struct InstallRunContext {
+    InstallContext install;
+    BackupContext backup;
+    std::filesystem::path backupDir;
+    std::string date;  ///< "yyyymmdd" of today
+};
+
+struct InstallRunResult {
+    int result = kInstallFailed;  ///< 0 installed, 1 restart needed, 2 failed
+    bool rolledBack = false;
+    std::string why;               ///< the words the row shows about what happened
+    std::vector<std::string> log;  ///< the check lines, in order
+    std::filesystem::path backupFolder;
+    std::optional<THardwareData> after;
+};
+
+class TDriverInstallRun {
+public:
+    TDriverInstallRun(DeviceEnumerator& devices, Clock& clock, InstallRunContext context)
+        : m_devices(devices), m_clock(clock), m_context(std::move(context)) {}
+
+    InstallRunResult Run(const THardwareData& row, const std::filesystem::path& workPath,
+                         const std::stop_token& stop = {});
+
+private:
+    /// One device check: 0 installed, 1 restart, 2 failed (and the device as read).
+    int Check(const THardwareData& row, std::optional<THardwareData>& after, std::vector<std::string>& log);
+
+    DeviceEnumerator& m_devices;
+    Clock& m_clock;
+    InstallRunContext m_context;
+};
+
+}  // namespace tessel::drivers

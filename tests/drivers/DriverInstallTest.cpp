@@ -1,0 +1,445 @@
+// Driver packages: names, sizes and unpacking; installing into a temporary root with plain
+// copies and with dpkg; the check after an install and the automatic rollback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "core/Clock.h"
+#include "drivers/DebianPackages.h"
+#include "drivers/DriverBackupSets.h"
+#include "drivers/DriverLibrary.h"
+#include "drivers/DriverPackage.h"
+#include "drivers/DriverRows.h"
+#include "drivers/TDriverInstallRun.h"
+#include "platform/Process.h"
+#include "support/TestSupport.h"
+
+namespace tessel::drivers {
+namespace {
+
+// Writes a file of the test's tree, with its folders.
+void Put(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    test::WriteFile(path, content);
+}
+
+namespace fs = std::filesystem;
+
+std::uint32_t Crc32(std::string_view data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Le(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A zip archive of stored entries, so a test can hold names no archiver would write.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string body;
+    std::string directory;
+    for (const auto& [name, data] : entries) {
+        const auto offset = static_cast<std::uint32_t>(body.size());
+        const auto crc = Crc32(data);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        Le(body, 0x04034b50, 4), Le(body, 20, 2), Le(body, 0, 2), Le(body, 0, 2), Le(body, 0, 4);
+        Le(body, crc, 4), Le(body, size, 4), Le(body, size, 4), Le(body, static_cast<std::uint32_t>(name.size()), 2);
+        Le(body, 0, 2);
+        body += name + data;
+        Le(directory, 0x02014b50, 4), Le(directory, 20, 2), Le(directory, 20, 2), Le(directory, 0, 2);
+        Le(directory, 0, 2), Le(directory, 0, 4), Le(directory, crc, 4), Le(directory, size, 4);
+        Le(directory, size, 4), Le(directory, static_cast<std::uint32_t>(name.size()), 2), Le(directory, 0, 2);
+        Le(directory, 0, 2), Le(directory, 0, 2), Le(directory, 0, 2), Le(directory, 0, 4), Le(directory, offset, 4);
+        directory += name;
+    }
+    std::string zip = body + directory;
+    Le(zip, 0x06054b50, 4), Le(zip, 0, 2), Le(zip, 0, 2);
+    Le(zip, static_cast<std::uint32_t>(entries.size()), 2), Le(zip, static_cast<std::uint32_t>(entries.size()), 2);
+    Le(zip, static_cast<std::uint32_t>(directory.size()), 4), Le(zip, static_cast<std::uint32_t>(body.size()), 4);
+    Le(zip, 0, 2);
+    return zip;
+}
+
+TEST(DriverPackage, NamesAndSizes) {
+    struct Case {
+        const char* packageName;
+        const char* url;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"rtl8822be.zip", "https://d.example/x/other.zip", "rtl8822be.zip"},
+        {"../../.bashrc", "https://d.example/x/fw.7z?sig=1#top", "fw.7z"},
+        {"a\\b.zip", "https://d.example/pkg.cab", "pkg.cab"},
+        {"", "https://d.example/dir/", std::nullopt},
+        {"..", "https://d.example", std::nullopt},
+        {"/etc/x", "fw/..", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PackageFileName(c.packageName, c.url), c.expected) << c.packageName;
+    EXPECT_TRUE(DownloadSizeMatches(100, 100));
+    EXPECT_TRUE(DownloadSizeMatches(100, 0));  // no size given
+    EXPECT_FALSE(DownloadSizeMatches(99, 100));
+    EXPECT_FALSE(DownloadSizeMatches(std::uint64_t{1} << 32, 0x7FFFFFFF));
+}
+
+TEST(DriverPackage, RowsTakeOnlyPlainPackageNames) {
+    std::vector<THardwareData> candidates(2);
+    candidates[0].Status = 1;
+    candidates[0].DownloadUrl = "http://d.example/fw/rtw88.zip";
+    candidates[0].PackageName = "../../.config/autostart/x.desktop";
+    candidates[1].Status = 1;
+    candidates[1].DownloadUrl = "http://d.example/fw/";
+    candidates[1].PackageName = "..";
+    const auto rows = BuildDriverRows(candidates, "/save/");
+    ASSERT_EQ(rows.offers.size(), 1u);
+    EXPECT_EQ(rows.offers[0].LocalPackage, "/save/rtw88.zip");
+    ASSERT_EQ(rows.problems.size(), 1u);
+    EXPECT_EQ(rows.problems[0].RowState, 10);
+}
+
+TEST(DriverPackage, UnpacksIntoAnEmptiedPrivateFolder) {
+    test::TempDir dir;
+    const auto unpack = dir.Path() / "private";
+    Put(unpack / "stale" / "old.inf", "left from before");
+    Put(dir.Path() / "fw.zip", StoredZip({{"drv/fw.inf", "[Version]\n"}, {"drv/fw.bin", "FW"}}));
+    const auto result = UnpackDriverPackage(dir.Path() / "fw.zip", unpack);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.folder, fs::canonical(unpack) / "fw");
+    EXPECT_EQ(test::ReadFile(unpack / "fw/drv/fw.bin"), "FW");
+    EXPECT_FALSE(fs::exists(unpack / "stale"));
+    EXPECT_EQ(fs::status(unpack).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A folder that is a link is not used.
+    fs::create_symlink(dir.Path() / "elsewhere", dir.Path() / "linked");
+    fs::create_directories(dir.Path() / "elsewhere");
+    EXPECT_FALSE(UnpackDriverPackage(dir.Path() / "fw.zip", dir.Path() / "linked").ok);
+    EXPECT_FALSE(UnpackDriverPackage(dir.Path() / "fw.rar", unpack).ok);  // no such format
+}
+
+TEST(DriverPackage, OneBadEntryFailsTheWholePackage) {
+    const char* badNames[] = {"../evil.txt", "drv/../../evil.txt", "/tmp/evil.txt", "..\\evil.txt"};
+    for (const char* bad : badNames) {
+        test::TempDir dir;
+        Put(dir.Path() / "p.zip", StoredZip({{"drv/ok.bin", "ok"}, {bad, "evil"}}));
+        const auto result = UnpackDriverPackage(dir.Path() / "p.zip", dir.Path() / "unpack");
+        EXPECT_FALSE(result.ok) << bad;
+        EXPECT_FALSE(fs::exists(dir.Path() / "unpack/p")) << bad;  // nothing of it is left
+        EXPECT_FALSE(fs::exists(dir.Path() / "evil.txt")) << bad;
+    }
+}
+
+// The device as a fake library reports it: what its driver does follows the firmware file it
+// asks for, as it lies in the root now.
+struct Reading {
+    std::string driver;
+    std::string version;
+    int problem = 0;
+};
+
+class FirmwareDevice final : public DeviceEnumerator {
+public:
+    FirmwareDevice(fs::path firmware, THardwareData device, std::map<std::string, Reading> byContent)
+        : m_firmware(std::move(firmware)), m_device(std::move(device)), m_byContent(std::move(byContent)) {}
+
+    bool EnumDeviceDriversInfo(std::vector<THardwareData>& devices) override {
+        devices = {Read()};
+        return true;
+    }
+    std::optional<THardwareData> GetDriverInfo(std::string_view, std::string_view instanceId) override {
+        if (instanceId != m_device.InstanceId) return std::nullopt;
+        return Read();
+    }
+
+private:
+    THardwareData Read() const {
+        THardwareData device = m_device;
+        std::error_code error;
+        Reading reading{"", "", 28};  // no firmware: the driver cannot start
+        if (fs::exists(m_firmware, error)) {
+            const auto found = m_byContent.find(test::ReadFile(m_firmware));
+            if (found != m_byContent.end()) reading = found->second;
+        }
+        device.Extra2 = reading.driver;
+        device.Version = reading.version;
+        device.Problem = reading.problem;
+        return device;
+    }
+
+    fs::path m_firmware;
+    THardwareData m_device;
+    std::map<std::string, Reading> m_byContent;
+};
+
+constexpr const char* kPackageInf =
+    "[Version]\nDriverVer=01/02/2024,2.0\n[In]\nCopyFiles=Fw\nAddService=rtw88,2,Svc\n"
+    "[Fw]\nfw.bin\n[DestinationDirs]\nFw=11,rtw88\n";
+
+struct InstallScene {
+    test::TempDir dir;
+    fs::path root = dir.Path() / "root";
+    fs::path package = dir.Path() / "package";
+    fs::path installedInf = root / "var/lib/tessel/drivers/inf/rtw.inf";
+    THardwareData row;
+
+    explicit InstallScene(const std::string& firmware) {
+        Put(package / "rtw.inf", kPackageInf);
+        Put(package / "fw.bin", firmware);
+        row.DriverDes = "Realtek Wi-Fi";
+        row.InstanceId = "PCI\\VEN_10EC&DEV_B822\\0000:03:00.0";
+        row.Problem = 28;
+        row.ServerVersion = "2.0";
+    }
+
+    // The device works with firmware 1.0, installed from an earlier package.
+    void InstallVersionOne() {
+        Put(installedInf, kPackageInf);
+        Put(Firmware(), "firmware 1.0");
+        row.Problem = 0;
+        row.Version = "1.0";
+        row.Extra2 = "rtw88";
+        row.InfPath = installedInf.string();
+    }
+
+    InstallRunContext Context() const {
+        InstallRunContext context;
+        context.install.locations = {root, "6.1.0", "var/lib/tessel/drivers/inf"};
+        context.install.hasAdministratorRights = [] { return false; };
+        context.backup.locations = context.install.locations;
+        context.backupDir = dir.Path() / "backups";
+        context.date = "20240102";
+        return context;
+    }
+    fs::path Firmware() const { return root / "lib/firmware/updates/rtw88/fw.bin"; }
+};
+
+const std::map<std::string, Reading> kFirmwareEffects{
+    {"firmware 1.0", {"rtw88", "1.0", 0}},
+    {"firmware 2.0", {"rtw88", "2.0", 0}},
+    {"firmware that never loads", {"", "", 28}},
+    {"firmware that breaks the device", {"rtw88", "2.0", 10}},
+    {"firmware the old driver ignores", {"rtw88", "1.0", 0}},
+};
+
+TEST(DriverInstall, ProblemDeviceBecomesGood) {
+    InstallScene scene("firmware 2.0");
+    FirmwareDevice device(scene.Firmware(), scene.row, kFirmwareEffects);
+    ManualClock clock(true);
+    TDriverInstallRun run(device, clock, scene.Context());
+    const auto result = run.Run(scene.row, scene.package);
+    EXPECT_EQ(result.result, kInstalled) << result.why;
+    EXPECT_FALSE(result.rolledBack);
+    EXPECT_EQ(test::ReadFile(scene.Firmware()), "firmware 2.0");
+    EXPECT_TRUE(fs::exists(scene.installedInf));
+    ASSERT_EQ(result.log.size(), 1u);
+    EXPECT_NE(result.log[0].find("安装前问题代码:28 安装后问题代码:0 安装结果：成功"), std::string::npos);
+    EXPECT_EQ(clock.TotalWaited(), std::chrono::milliseconds(0));
+    EXPECT_TRUE(fs::exists(scene.dir.Path() / "backups/20240102_0" / kBackupDescriptionFile));
+}
+
+TEST(DriverInstall, DeviceLeftWorseIsRolledBack) {
+    struct Case {
+        const char* firmware;
+        bool update;  // the device had version 1.0 working before
+        const char* why;
+    };
+    const Case cases[] = {
+        {"firmware that never loads", false, "没有加载驱动"},
+        {"firmware that never loads", true, "问题代码28"},
+        {"firmware that breaks the device", true, "问题代码10"},
+        {"firmware the old driver ignores", true, "旧版本驱动1.0"},
+    };
+    for (const auto& c : cases) {
+        InstallScene scene(c.firmware);
+        if (c.update) scene.InstallVersionOne();
+        FirmwareDevice device(scene.Firmware(), scene.row, kFirmwareEffects);
+        ManualClock clock(true);
+        TDriverInstallRun run(device, clock, scene.Context());
+        const auto result = run.Run(scene.row, scene.package);
+        EXPECT_EQ(result.result, kInstallFailed) << c.firmware;
+        EXPECT_TRUE(result.rolledBack) << c.firmware;
+        EXPECT_NE(result.why.find(c.why), std::string::npos) << c.firmware << ": " << result.why;
+        EXPECT_NE(result.why.find("已自动恢复"), std::string::npos) << c.firmware << ": " << result.why;
+        if (c.update) {
+            EXPECT_EQ(test::ReadFile(scene.Firmware()), "firmware 1.0") << c.firmware;
+            ASSERT_TRUE(result.after) << c.firmware;
+            EXPECT_EQ(result.after->Version, "1.0") << c.firmware;
+        } else {
+            EXPECT_FALSE(fs::exists(scene.Firmware())) << c.firmware;  // a file the install added goes away
+            EXPECT_FALSE(fs::exists(scene.installedInf)) << c.firmware;
+        }
+    }
+}
+
+TEST(DriverInstall, RecheckRunsAboutThirtySecondsOnTheClock) {
+    // The device still reports its old problem: checked at once and every 5 s up to 30 s.
+    InstallScene scene("firmware that never loads");
+    FirmwareDevice device(scene.Firmware(), scene.row, kFirmwareEffects);
+    ManualClock clock(true);
+    TDriverInstallRun run(device, clock, scene.Context());
+    const auto result = run.Run(scene.row, scene.package);
+    EXPECT_EQ(clock.TotalWaited(), kRecheckLimit);
+    ASSERT_EQ(result.log.size(), 7u);
+    EXPECT_NE(result.log.back().find("安装结果：失败"), std::string::npos);
+}
+
+TEST(DriverInstall, RefusalsBeforeAnythingIsWritten) {
+    InstallScene scene("good firmware");
+    auto context = scene.Context().install;
+    THardwareData setup = scene.row;
+    setup.SetupCommand = "setup.exe /s";
+    auto result = InstallDriverPackage(setup, scene.package, context);
+    EXPECT_EQ(result.code, kInstallFailed);
+    EXPECT_EQ(result.message.rfind("安装失败，", 0), 0u);
+    EXPECT_FALSE(result.changedSomething);
+
+    context.locations.installRoot = "/";
+    result = InstallDriverPackage(scene.row, scene.package, context);
+    EXPECT_EQ(result.message, kNeedAdministrator);
+    EXPECT_FALSE(result.changedSomething);
+}
+
+// dpkg-deb builds a package of one firmware file at `version`.
+fs::path BuildDeb(const fs::path& folder, const std::string& version) {
+    const auto tree = folder / ("tree-" + version);
+    Put(tree / "DEBIAN/control", "Package: tessel-test-firmware\nVersion: " + version +
+                                     "\nArchitecture: all\nMaintainer: Test <t@example.org>\n"
+                                     "Description: test firmware\n");
+    Put(tree / "lib/firmware/tessel-test/fw.bin", "firmware " + version);
+    auto deb = folder / ("tessel-test-firmware_" + version + "_all.deb");
+    platform::SpawnOptions quiet;
+    quiet.output = platform::OutputMode::Discard;
+    auto built = platform::Spawn({"dpkg-deb", "--root-owner-group", "--build", tree.string(), deb.string()}, quiet);
+    EXPECT_TRUE(built);
+    if (built) {
+        EXPECT_TRUE(built.child->Wait()->Succeeded());
+    }
+    return deb;
+}
+
+TEST(DriverInstall, DebianPackageInstalledAndRestored) {
+    if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg")) GTEST_SKIP() << "no dpkg on this machine";
+    test::TempDir dir;
+    const auto root = dir.Path() / "root";
+    for (const char* sub : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/cache/apt/archives"}) {
+        fs::create_directories(root / sub);
+    }
+    Put(root / "var/lib/dpkg/status", "");
+    const auto v1 = BuildDeb(dir.Path(), "1.0");
+    const auto v2 = BuildDeb(dir.Path(), "2.0");
+    InstallContext context;
+    context.locations = {root, "6.1.0", "var/lib/tessel/drivers/inf"};
+    THardwareData row;
+    row.DriverDes = "Test firmware device";
+    row.InstanceId = "PCI\\T\\1";
+    ASSERT_EQ(InstallDriverPackage(row, v1, context).code, kInstalled);
+    const auto firmware = root / "lib/firmware/tessel-test/fw.bin";
+    EXPECT_EQ(test::ReadFile(firmware), "firmware 1.0");
+    // apt's cache holds the installed version, as after a download by apt.
+    fs::copy_file(v1, root / "var/cache/apt/archives" / v1.filename());
+
+    DebianPackages packages(root);
+    const auto owner = packages.Owner(firmware);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->name, "tessel-test-firmware");
+    EXPECT_EQ(owner->version, "1.0");
+
+    THardwareData device = row;
+    device.InfPath = firmware.string();  // the driver's file
+    BackupContext backupContext;
+    backupContext.locations = context.locations;
+    TDriverBackup backup(device, dir.Path() / "set", backupContext);
+    const auto saved = backup.Backup();
+    ASSERT_TRUE(saved.written);
+    EXPECT_TRUE(fs::exists(saved.deviceFolder / v1.filename()));
+
+    ASSERT_EQ(InstallDriverPackage(row, v2, context).code, kInstalled);
+    EXPECT_EQ(packages.Installed("tessel-test-firmware")->version, "2.0");
+    const auto entry = ReadBackupSet(dir.Path() / "set")->Entries.at(0);
+    EXPECT_EQ(entry.PackageFile, v1.filename().string());
+    const auto restored = RestoreBackupEntry(entry, context.locations);
+    EXPECT_TRUE(restored.ok) << restored.message;
+    EXPECT_EQ(packages.Installed("tessel-test-firmware")->version, "1.0");
+    EXPECT_EQ(test::ReadFile(firmware), "firmware 1.0");
+
+    // Without apt's copy and without dpkg-repack the backup says so.
+    fs::remove(root / "var/cache/apt/archives" / v1.filename());
+    std::string why;
+    test::ScopedEnv path("PATH", "/usr/bin:/bin");
+    if (!fs::exists("/usr/bin/dpkg-repack")) {
+        EXPECT_FALSE(packages.SaveDeb(*owner, dir.Path() / "again", why));
+        EXPECT_NE(why.find("dpkg-repack is not installed"), std::string::npos) << why;
+    }
+}
+
+}  // namespace
+}  // namespace tessel::drivers
+
+namespace tessel::drivers {
+namespace {
+
+// The real driver library over a machine tree whose state file the install writes: the Wi-Fi
+// card without its driver (problem 28) is offered a package.
+TEST(DriverInstall, FixtureMachineThroughTheDriverLibrary) {
+    struct Case {
+        const char* name;
+        const char* addService;  // what the package's INF binds
+        int result;
+    };
+    const Case cases[] = {
+        {"binds its driver", "AddService=rtw88_8822be,2,Svc\n", kInstalled},
+        {"binds nothing", "", kInstallFailed},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const auto state = dir.Path() / "state";
+        Put(state, "absent\tUSB\\VID_18D1&PID_4EE7&MI_01\\1-2:1.1\n");
+        test::ScopedEnv sysroot("TESSEL_DRIVER_SYSROOT", test::Fixture("sysfs/driver-devices").string());
+        test::ScopedEnv stateFile("TESSEL_DRIVER_STATE", state.string());
+        DriverLibrary library(DriverLibrary::PlainOpener(TESSEL_PROGRAM_BUILD_DIR));
+        std::vector<THardwareData> devices;
+        ASSERT_TRUE(library.EnumDeviceDriversInfo(devices));
+        const auto wifi = std::find_if(devices.begin(), devices.end(), [](const auto& d) {
+            return d.HardwareId == "PCI\\VEN_10EC&DEV_B822&SUBSYS_B02310EC&REV_00";
+        });
+        ASSERT_NE(wifi, devices.end());
+        ASSERT_EQ(wifi->Problem, 28);
+        THardwareData row = *wifi;
+        row.ServerVersion = "6.1.0-18";
+
+        const auto package = dir.Path() / "package";
+        Put(package / "rtw88.inf", std::string("[Version]\nDriverVer=01/02/2024,6.1.0-18\n[In]\n"
+                                               "CopyFiles=@rtw8822b_fw.bin\n") +
+                                       c.addService + "[DestinationDirs]\nDefaultDestDir=11,rtw88\n");
+        Put(package / "rtw8822b_fw.bin", "firmware");
+        InstallRunContext context;
+        context.install.locations = {dir.Path() / "root", "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
+        context.install.stateFile = state;
+        context.backup.locations = context.install.locations;
+        context.backupDir = dir.Path() / "backups";
+        context.date = "20240102";
+        ManualClock clock(true);
+        TDriverInstallRun run(library, clock, context);
+        const auto result = run.Run(row, package);
+        EXPECT_EQ(result.result, c.result) << c.name << ": " << result.why;
+        ASSERT_TRUE(result.after) << c.name;
+        const auto firmware = dir.Path() / "root/lib/firmware/updates/rtw88/rtw8822b_fw.bin";
+        if (c.result == kInstalled) {
+            EXPECT_FALSE(result.rolledBack);
+            EXPECT_EQ(result.after->Problem, 0);
+            EXPECT_EQ(result.after->Extra2, "rtw88_8822be");
+            EXPECT_TRUE(fs::exists(firmware));
+        } else {
+            EXPECT_TRUE(result.rolledBack) << c.name;
+            EXPECT_EQ(result.after->Problem, 28) << c.name;
+            EXPECT_FALSE(fs::exists(firmware)) << c.name;
+            EXPECT_EQ(test::ReadFile(state), "absent\tUSB\\VID_18D1&PID_4EE7&MI_01\\1-2:1.1\n") << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessel::drivers
