@@ -1,7 +1,8 @@
 // The ranking service on both of the stand-in's stores: the same tests on an SQLite file and on a
 // private PostgreSQL cluster (started once for the suite by the server's own programs; skipped
 // with a message where they are not installed). Reports are posted and queried through the route
-// table, and once end to end through the "tessel-webservice" program started with --db.
+// table, and end to end through the "tessel-webservice" program started with --db: once with a
+// plain client, once with the program's own reporter and rank reader.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -13,7 +14,10 @@
 
 #include "ScoreReportFixture.h"
 #include "WebServiceProcess.h"
+#include "benchmark/BenchmarkMessages.h"
+#include "benchmark/BenchmarkRanking.h"
 #include "net/FormEncoding.h"
+#include "platform/MessageLoop.h"
 #include "support/PostgresCluster.h"
 #include "support/TestSupport.h"
 #include "webservice/RankRoutes.h"
@@ -322,6 +326,99 @@ TEST_P(RankingTest, ProgramServesReportAndRankEndToEnd) {
     EXPECT_EQ(rank->status, 200);
     EXPECT_EQ(test::Decipher(rank->body), "1,3,6000,0,0,0,1");
     EXPECT_EQ(service.Terminate(), 0);
+}
+
+// The program's side against the service: the benchmark page's report is posted, validated and
+// stored with its environment, and the rank data it asks for next reach the page and give the
+// percentile among the other machines.
+TEST_P(RankingTest, TheProgramsReportIsRankedAmongTheOthers) {
+    m_store.reset();
+    test::WebServiceProcess service(m_location);
+    ASSERT_GT(service.Port(), 0) << service.FirstLine();
+    httplib::Client client("127.0.0.1", service.Port());
+    // Three other machines: one above the program's total, two below.
+    for (const auto& [macid, total] : {std::pair{"21", "90000"}, {"22", "20000"}, {"23", "10000"}}) {
+        ReportFields fields;
+        fields.macid = macid;
+        fields.total = total;
+        ASSERT_EQ(client.Post(kScoreReportPath, test::Encipher(test::ReportXml(fields)), "text/plain")->status, 200);
+    }
+
+    std::filesystem::create_directories(m_dir / "sys/class/net/eth0/device");
+    test::WriteFile(m_dir / "sys/class/net/eth0/address", "00:1a:2b:3c:4d:5e\n");
+    test::WriteFile(m_dir / "sys/class/net/eth0/ifindex", "2\n");
+    platform::MessageLoop loop;
+    std::vector<int> rankMessages;
+    const platform::WindowHandle page = loop.CreateWindow([&rankMessages](platform::WindowMessage& message) {
+        if (message.message == kRankDataStoredMessage) rankMessages.push_back(static_cast<int>(message.wParam));
+        return std::int64_t{0};
+    });
+    TCommManager::Context comm;
+    comm.loop = &loop;
+    comm.statusFolder = m_dir / "StatsFiles";
+    TCommManager manager(std::move(comm));
+
+    SettingsContext settings;
+    settings.settingsFile = m_dir / "Kestrix.set";
+    settings.defaultDataFolder = m_dir.Path();
+    SettingsStore(settings).WriteBool(SettingId::ScoreReportConsent, true);
+    BenchmarkRanking::Context context;
+    context.reporter.comm = &manager;
+    context.reporter.scoreServer = service.Base();
+    context.reporter.reportKey = std::string(test::kReportKey);
+    context.reporter.version = "1.0.0.1";
+    context.reporter.sysRoot = m_dir / "sys";
+    context.settings = settings;
+    context.loop = &loop;
+    context.page = page;
+    context.machineFacts = [] {
+        MachineReportFacts facts;
+        facts.processor = "AMD Ryzen 5 7600 六核处理器";
+        facts.machineIdentifier = "0123456789ABCDEF0123456789ABCDEF";
+        return facts;
+    };
+    context.procRoot = m_dir / "proc";
+    context.sysRoot = m_dir / "sys";
+    auto ranking = std::make_unique<BenchmarkRanking>(std::move(context));
+
+    ReportEnvironment environment;
+    environment.cpuModel = "AMD Ryzen 5 7600 6-Core Processor";
+    environment.cores = 12;
+    environment.memoryMiB = 32768;
+    environment.kernel = "6.1.0-18-amd64";
+    environment.governor = "schedutil";
+    environment.power = "ac";
+    environment.spreadPercent = 1.5;
+    const BenchmarkScores scores{37350, 10000, 1550, 10800, 15000};
+    ASSERT_EQ(ranking->Report(scores, kBenchmarkRankType, false, environment), BenchmarkRanking::ReportOutcome::Sent);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rankMessages.empty() && std::chrono::steady_clock::now() < deadline) {
+        loop.PumpFor(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(rankMessages, std::vector<int>{kBenchmarkRankType});
+    const auto total = ranking->TotalRank();
+    ASSERT_TRUE(total.has_value());
+    EXPECT_EQ(total->serverScore, 37350);
+    EXPECT_EQ(total->aboveCount, 1);
+    EXPECT_EQ(total->beatenCount, 2);
+    const auto figures = ranking->StoredFigures(SettingsStore(settings).ReadString(SettingId::TotalRankData));
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(Percentile(kBenchmarkRankType, *figures, scores.total), 66);
+    ranking.reset();
+    loop.DestroyWindow(page);
+    EXPECT_EQ(service.Terminate(), 0);
+
+    // Kept as the service read it: the machine's id, its hardware in UTF-8 and its environment,
+    // trusted.
+    auto store = WebServiceStore::OpenLocation(m_location);
+    ASSERT_TRUE(store);
+    const auto kept = store->LatestScore(kBenchmarkRankType, "112394521950");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->rankedScore, 37350);
+    EXPECT_EQ(kept->flags, 0u);
+    EXPECT_EQ(kept->report.cpu, "AMD Ryzen 5 7600 六核处理器");
+    ASSERT_TRUE(kept->report.environment.has_value());
+    EXPECT_EQ(kept->report.environment->cpuModel, "AMD Ryzen 5 7600 6-Core Processor");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RankingTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
