@@ -141,6 +141,33 @@ std::optional<ScoreCounts> CountAround(WebServiceStore& store, int type, std::in
     return counts;
 }
 
+// The configuration picture of a machine's latest type-5 report: its main parts and scores on a
+// card of forum-signature size, as SVG. Every text is escaped.
+std::string ConfigurationPictureSvg(const StoredScore& score) {
+    const ScoreReport& report = score.report;
+    const std::pair<const char*, std::string> lines[] = {
+        {"处理器", report.cpu},      {"主板", report.motherboard}, {"显卡", report.videoAdapter},
+        {"内存", report.memoryText}, {"硬盘", report.hardDisk},    {"显示器", report.monitor},
+    };
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"560\" height=\"200\" viewBox=\"0 0 560 200\">\n"
+        "<rect width=\"560\" height=\"200\" rx=\"8\" fill=\"#1B5FB5\"/>\n"
+        "<rect x=\"6\" y=\"34\" width=\"548\" height=\"160\" rx=\"6\" fill=\"#FFFFFF\"/>\n"
+        "<g font-family=\"WenQuanYi Micro Hei, Microsoft YaHei, sans-serif\">\n"
+        "<text x=\"16\" y=\"24\" font-size=\"16\" font-weight=\"bold\" fill=\"#FFFFFF\">Tessel 电脑配置图</text>\n";
+    svg += "<text x=\"544\" y=\"24\" font-size=\"14\" fill=\"#FFFFFF\" text-anchor=\"end\">综合得分 " +
+           std::to_string(report.total) + "</text>\n";
+    int y = 58;
+    for (const auto& [label, value] : lines) {
+        svg += "<text x=\"18\" y=\"" + std::to_string(y) + "\" font-size=\"13\" fill=\"#5A6B80\">" + label +
+               "</text><text x=\"84\" y=\"" + std::to_string(y) + "\" font-size=\"13\" fill=\"#1F2D3D\">" +
+               HtmlEscape(value.empty() ? "—" : value) + "</text>\n";
+        y += 24;
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
 std::string RankingPageHtml(WebServiceStore& store, int type, const std::string& macid, const std::string& id) {
     std::string html;
     html += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>Tessel 性能排行榜 · ";
@@ -178,6 +205,15 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
         }
     }
     html += "</section>\n";
+
+    // The hardware page's report asks for the configuration picture: shown here, with its address
+    // for use as a forum signature.
+    if (type == 5 && mine) {
+        const std::string picture = std::string(kConfigurationPicturePath) + "?id=" + UrlEncode(id);
+        html += "<section>\n<h2>本机配置图</h2>\n<p><img src=\"" + HtmlEscape(picture) +
+                "\" alt=\"本机配置图\" width=\"560\" height=\"200\"></p>\n<p>图片地址可用作论坛签名：<code>" +
+                HtmlEscape(picture) + "</code></p>\n</section>\n";
+    }
 
     html += "<section>\n<h2>" + std::string(TypeName(type)) + "前 " + std::to_string(kTopCount) +
             " 名</h2>\n<table>\n<tr><th>名次</th><th>得分</th><th>处理器</th><th>显卡</th><th>内存</th>"
@@ -281,6 +317,14 @@ void RegisterRankRoutes(RouteTable& routes, RouteContext& context) {
         const bool known = macid && IsDecimal(*macid, 20);
         response.SetContent(RankingPageHtml(context.store, *type, known ? *macid : std::string(), known ? id : ""),
                             "text/html; charset=utf-8");
+    });
+
+    routes.Get(kConfigurationPicturePath, [&context](const WebRequest& request, WebResponse& response) {
+        const auto macid = DecipherValue(DescribeRequest(request).Parameter("id"), context.reportKey);
+        if (!macid || !IsDecimal(*macid, 20)) return Refuse(response, 400, "no readable id");
+        const auto latest = context.store.LatestScore(5, *macid);
+        if (!latest) return Refuse(response, 404, "no configuration report of this machine");
+        response.SetContent(ConfigurationPictureSvg(*latest), "image/svg+xml");
     });
 }
 

@@ -14,6 +14,8 @@ namespace tessel::webservice {
 inline constexpr const char* kScoreReportPath = "/score_all4.php";
 inline constexpr const char* kRankQueryPath = "/service/Scnew_all4.php";
 inline constexpr const char* kRankingPagePath = "/service/hotscore4.php";
+/// The configuration picture (SVG) of a machine's latest report of type 5: `id` as the page's.
+inline constexpr const char* kConfigurationPicturePath = "/service/configpic.php";
 
 /// The trusted latest scores of `type` above and below `score`, the machine's own not counted.
 std::optional<ScoreCounts> CountAround(WebServiceStore& store, int type, std::int64_t score, const std::string& macid);

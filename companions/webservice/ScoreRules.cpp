@@ -180,7 +180,8 @@ std::variant<ScoreReport, ReportRefusal> ReadReport(xmlNode* root) {
         if (!value) return ReportRefusal{std::string(score.name) + " out of range"};
         report.*score.field = *value;
     }
-    if (RankedScore(report) == 0) return ReportRefusal{"the ranked score is 0"};
+    // A configuration picture (type 5) may come from a computer that has not run the benchmark.
+    if (RankedScore(report) == 0 && report.type != 5) return ReportRefusal{"the ranked score is 0"};
     report.cpu = base.at("cpu");
     report.motherboard = base.at("motherboard");
     report.videoAdapter = base.at("videoadapter");

@@ -17,6 +17,8 @@ inline constexpr std::int32_t kMaxSubScore = 100'000'000;
 
 /// The rank type of the benchmark page (its reports and rank requests).
 inline constexpr int kBenchmarkRankType = 3;
+/// The hardware page's report for its configuration picture.
+inline constexpr int kConfigurationPictureReportType = 5;
 
 /// The five scores. Reset values: graphics −1, the others 0.
 struct BenchmarkScores {

@@ -142,6 +142,8 @@ TEST_F(TFrameHardwareGui, TheDocumentsAreSavedInCodePage936AndTheCopyTakesTheCat
         if (yes) yes();
     };
     context.openDocument = [&](const std::filesystem::path& file) { opened.push_back(file); };
+    int pictures = 0;
+    context.makeConfigurationPicture = [&pictures] { ++pictures; };
     TFrameHardware page(std::move(context));
     Fill("desktop.json");
     page.ShowDetectionResults(
@@ -151,7 +153,7 @@ TEST_F(TFrameHardwareGui, TheDocumentsAreSavedInCodePage936AndTheCopyTakesTheCat
         page.findChild<QPushButton*>("btnReport")->click();
         auto* dialog = page.findChild<TFrmConfirmReport*>();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->Button(ReportChoice::ConfigurationPicture)->isEnabled());
+        EXPECT_TRUE(dialog->Button(ReportChoice::ConfigurationPicture)->isEnabled());
         dialog->Button(choice)->click();
         QApplication::processEvents();
     };
@@ -172,6 +174,11 @@ TEST_F(TFrameHardwareGui, TheDocumentsAreSavedInCodePage936AndTheCopyTakesTheCat
     const std::string list = Cp936ToUtf8(test::ReadFile(dir / "装机单.htm"));
     EXPECT_NE(list.find("本配置清单由 Tessel V1.0.0.1 生成"), std::string::npos);
     EXPECT_EQ(list.find("#CPU#"), std::string::npos);
+
+    // The configuration picture is the score service's: handed over, no file saved here.
+    choose(ReportChoice::ConfigurationPicture);
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(opened.size(), 2u);
 
     auto* copy = page.findChild<QPushButton*>("btnCopy");
     copy->click();

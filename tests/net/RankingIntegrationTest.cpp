@@ -328,6 +328,38 @@ TEST_P(RankingTest, ProgramServesReportAndRankEndToEnd) {
     EXPECT_EQ(service.Terminate(), 0);
 }
 
+// The hardware page's report (type 5) is taken even before a benchmark has run, and its ranking
+// page shows the configuration picture, an SVG of the main parts with every text escaped.
+TEST_P(RankingTest, ConfigurationReportGivesItsPicture) {
+    ReportFields fields;
+    fields.macid = "31";
+    fields.type = "5";
+    fields.total = "0";
+    fields.processor = "0";
+    fields.graphics = "0";
+    fields.memory = "0";
+    fields.disk = "0";
+    fields.cpu = "Core i7 <b>&";
+    ASSERT_EQ(Post(fields).status, 200);
+    fields.type = "3";
+    EXPECT_EQ(Post(fields).status, 400) << "a benchmark report still needs its score";
+
+    const std::string id = UrlEncode(test::Encipher("31"));
+    const auto page = Get(kRankingPagePath, "id=" + id + "&type=5");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("本机配置图"), std::string::npos);
+    EXPECT_NE(page.body.find(std::string(kConfigurationPicturePath) + "?id=" + id), std::string::npos);
+
+    const auto picture = Get(kConfigurationPicturePath, "id=" + id);
+    ASSERT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.headers.at(0).second, "image/svg+xml");
+    EXPECT_EQ(picture.body.rfind("<svg ", 0), 0u);
+    EXPECT_NE(picture.body.find("Core i7 &lt;b&gt;&amp;"), std::string::npos);
+    EXPECT_NE(picture.body.find("Samsung 980 1 TB"), std::string::npos);
+    EXPECT_EQ(Get(kConfigurationPicturePath, "id=" + UrlEncode(test::Encipher("32"))).status, 404);
+    EXPECT_EQ(Get(kConfigurationPicturePath, "id=garbage").status, 400);
+}
+
 // The program's side against the service: the benchmark page's report is posted, validated and
 // stored with its environment, and the rank data it asks for next reach the page and give the
 // percentile among the other machines.

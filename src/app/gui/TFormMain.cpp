@@ -43,8 +43,11 @@
 #include "app/gui/UpdateStatusLine.h"
 #include "base/Log.h"
 #include "base/TextCodec.h"
+#include "benchmark/BenchmarkRun.h"
 #include "benchmark/CompanionBenchmarkLibraries.h"
+#include "benchmark/ScoreReport.h"
 #include "benchmark/StressTestProcesses.h"
+#include "benchmark/TViewScore.h"
 #include "benchmark/gui/TFrameComputerBuy.h"
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
@@ -273,6 +276,7 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
     };
     page.openComparison = [this] { OpenComparison(); };
     page.share = [this] { ShareCapture(); };
+    page.makeConfigurationPicture = [this] { MakeConfigurationPicture(); };
     page.driverStripLink = [this](DriverStripState state) {
         // "重新扫描" and, after a network failure, "查看详情" scan again; the driver page that
         // "查看详情" opens otherwise is not part of this build.
@@ -784,6 +788,55 @@ TFramePowerSave* TFormMain::MakePowerPage() {
     m_session.PowerSaving()->SetPageWindow(m_powerPage->Handle());
     m_powerLog = AddLogPanel(m_powerPage, MainPage::PowerSave, kPowerLogGeometry, "PowerSave");
     return m_powerPage;
+}
+
+void TFormMain::MakeConfigurationPicture() {
+    // The picture is made by the score service from the main parts and scores: nothing goes there
+    // before the user agreed, here or on the benchmark page.
+    if (!SettingsStore(m_session.Settings()).ReadBool(SettingId::ScoreReportConsent)) {
+        AskQuestion(m_session.State(),
+                    "配置图由评分服务制作，需要把本机的主要硬件信息和测试得分发送过去。\r是否同意发送？", this,
+                    [window = QPointer<TFormMain>(this)](bool yes) {
+                        if (!window || !yes) return;
+                        SettingsStore(window->m_session.Settings()).WriteBool(SettingId::ScoreReportConsent, true);
+                        window->MakeConfigurationPicture();
+                    });
+        return;
+    }
+    if (!m_pictureReporter) {
+        TViewScore::Context context;
+        context.comm = &m_session.CommManager();
+        context.scoreServer = SettingsStore(m_session.Settings()).ReadString(SettingId::ScoreServer);
+        context.reportKey = m_session.ReportKey();
+        context.version = m_session.State().programVersion;
+        context.openUrl = [this](const std::string& url) { OpenUrl(url); };
+        context.onError = [this] {
+            ShowMessageBox(m_session.State(), "无法连接评分服务，配置图没有做成。请检查网络后再试。", true, this);
+        };
+        m_pictureReporter = std::make_unique<TViewScore>(std::move(context));
+        // Its ranking page shows the picture.
+        m_pictureReporter->SetReportType(kConfigurationPictureReportType);
+        m_pictureReporter->SetOpenRanking(true);
+    }
+    ScoreReportFields& fields = m_pictureReporter->Fields();
+    std::uint64_t totalFree = 0;
+    std::uint64_t totalSize = 0;
+    const std::uint64_t largest = GetLargestFreeSpace(totalFree, totalSize);
+    ApplyMachineFacts(ScoreReportFacts(m_session.Stores(), LoadOsProfile(), m_session.Identity(),
+                                       totalSize > 0 ? std::optional<std::uint64_t>(largest) : std::nullopt),
+                      fields);
+    ApplySensorAverages(ScoreSensorSums(*m_session.Stores().Snapshot()), fields);
+    SettingsStore settings(m_session.Settings());
+    BenchmarkScores scores = ReadStoredScores(settings);
+    // A part not measured is sent as 0: the picture shows what was measured.
+    for (std::int32_t* score : {&scores.total, &scores.processor, &scores.graphics, &scores.memory, &scores.disk}) {
+        *score = std::max(*score, std::int32_t{0});
+    }
+    ApplyScores(scores, fields);
+    fields.environment = ReadReportEnvironment();
+    if (!m_pictureReporter->SendReport()) {
+        ShowMessageBox(m_session.State(), "配置图的资料无法生成。", true, this);
+    }
 }
 
 TFrameComputerBuy* TFormMain::MakeComputerBuyPage() {

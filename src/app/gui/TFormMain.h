@@ -39,6 +39,7 @@ class TFrmProgress;
 class TFrmTray;
 class TFrame_Opti;
 class TFrameComputerBuy;
+class TViewScore;
 class OptimizerParts;
 class TLogPanel;
 class TQuillonForm;
@@ -123,6 +124,8 @@ private:
     void OpenUsbDebuggingHelp();
     TFrame_Opti* MakeOptimizerPage();
     TFrameComputerBuy* MakeComputerBuyPage();
+    /// "生成电脑配置图": the hardware page's report of type 5, whose ranking page shows the picture.
+    void MakeConfigurationPicture();
     // At close, after items that need a restart were optimised: asks whether to restart now. True
     // when the question is open (the window closes once it is answered).
     bool AskRebootBeforeClose();
@@ -188,6 +191,8 @@ private:
     TFrmTray* m_displays = nullptr;
     // The optimizer's model outlives its page: the page (and its worker) is deleted first.
     std::unique_ptr<OptimizerParts> m_optimizer;
+    /// The hardware page's score reporter, made at the first configuration picture.
+    std::unique_ptr<TViewScore> m_pictureReporter;
     TFrame_Opti* m_optiPage = nullptr;
     bool m_rebootAsked = false;
     UpdateStatusLine* m_updateLine = nullptr;

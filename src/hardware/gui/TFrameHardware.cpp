@@ -424,7 +424,7 @@ void TFrameHardware::OpenWifi() {
 
 void TFrameHardware::OpenReportDialog() {
     if (!m_detected) return;
-    auto* dialog = new TFrmConfirmReport(false, this);
+    auto* dialog = new TFrmConfirmReport(static_cast<bool>(m_context.makeConfigurationPicture), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (m_context.modal) m_context.modal(true);
     connect(dialog, &QDialog::finished, this, [this] {
@@ -453,7 +453,10 @@ bool TFrameHardware::WritePurchaseList(const std::filesystem::path& file) const 
 }
 
 void TFrameHardware::SaveChosenDocument(ReportChoice choice) {
-    if (choice == ReportChoice::ConfigurationPicture) return;
+    if (choice == ReportChoice::ConfigurationPicture) {
+        if (m_context.makeConfigurationPicture) m_context.makeConfigurationPicture();
+        return;
+    }
     const bool detail = choice == ReportChoice::DetailReport;
     const std::string suggested = detail ? "详细报表.txt" : "装机单.htm";
     const std::string title = detail ? "报表" : "生成装机单";

@@ -52,6 +52,9 @@ public:
         std::function<LocalHardwareFacts()> localFacts;
         /// The program's version, the time and the web site for the report's header.
         std::function<ReportHeaderFacts()> reportHeader;
+        /// "生成电脑配置图": the score service makes the picture from the main parts and scores and
+        /// shows it on its ranking page. Empty: the choice is not offered.
+        std::function<void()> makeConfigurationPicture;
         /// Asks where to save a document: `suggested` file name, the file dialog's title and
         /// filter; `chosen` gets the path, or is not called when the user cancels. Empty: a file
         /// dialog in the desktop folder.
