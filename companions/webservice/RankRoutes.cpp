@@ -168,7 +168,8 @@ std::string ConfigurationPictureSvg(const StoredScore& score) {
     return svg;
 }
 
-std::string RankingPageHtml(WebServiceStore& store, int type, const std::string& macid, const std::string& id) {
+std::string RankingPageHtml(WebServiceStore& store, int type, const std::string& macid, const std::string& id,
+                            const std::string& origin) {
     std::string html;
     html += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>Tessel 性能排行榜 · ";
     html += TypeName(type);
@@ -187,6 +188,9 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
     const auto mine = macid.empty() ? std::nullopt : store.LatestScore(type, macid);
     if (!mine) {
         html += "<p>本机还没有" + std::string(TypeName(type)) + "的成绩。完成一次性能测试后即可在这里看到名次。</p>\n";
+    } else if (mine->rankedScore == 0) {
+        // A configuration picture sent before any benchmark: nothing to place yet.
+        html += "<p>本机还没有性能测试成绩。完成一次性能测试后，再生成的配置图会带上得分和名次。</p>\n";
     } else {
         html += "<p>本机得分 <span class=\"big\">" + std::to_string(mine->rankedScore) + "</span></p>\n";
         html += "<p>" + HtmlEscape(Processor(mine->report)) + "</p>\n";
@@ -209,7 +213,7 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
     // The hardware page's report asks for the configuration picture: shown here, with its address
     // for use as a forum signature.
     if (type == 5 && mine) {
-        const std::string picture = std::string(kConfigurationPicturePath) + "?id=" + UrlEncode(id);
+        const std::string picture = origin + kConfigurationPicturePath + "?id=" + UrlEncode(id);
         html += "<section>\n<h2>本机配置图</h2>\n<p><img src=\"" + HtmlEscape(picture) +
                 "\" alt=\"本机配置图\" width=\"560\" height=\"200\"></p>\n<p>图片地址可用作论坛签名：<code>" +
                 HtmlEscape(picture) + "</code></p>\n</section>\n";
@@ -315,8 +319,12 @@ void RegisterRankRoutes(RouteTable& routes, RouteContext& context) {
         const std::string id = asked.Parameter("id");
         const auto macid = DecipherValue(id, context.reportKey);
         const bool known = macid && IsDecimal(*macid, 20);
-        response.SetContent(RankingPageHtml(context.store, *type, known ? *macid : std::string(), known ? id : ""),
-                            "text/html; charset=utf-8");
+        // The picture's address is absolute, for use on other sites.
+        const std::string origin =
+            (request.secure ? "https://" : "http://") + request.Header("Host").value_or("127.0.0.1");
+        response.SetContent(
+            RankingPageHtml(context.store, *type, known ? *macid : std::string(), known ? id : "", origin),
+            "text/html; charset=utf-8");
     });
 
     routes.Get(kConfigurationPicturePath, [&context](const WebRequest& request, WebResponse& response) {

@@ -21,8 +21,10 @@ inline constexpr const char* kConfigurationPicturePath = "/service/configpic.php
 std::optional<ScoreCounts> CountAround(WebServiceStore& store, int type, std::int64_t score, const std::string& macid);
 
 /// The ranking page of `type`. `macid` empty: no machine asked; `id` is the enciphered id the
-/// page's own links carry on.
-std::string RankingPageHtml(WebServiceStore& store, int type, const std::string& macid, const std::string& id);
+/// page's own links carry on; `origin` ("http://host:port") makes the configuration picture's
+/// address absolute.
+std::string RankingPageHtml(WebServiceStore& store, int type, const std::string& macid, const std::string& id,
+                            const std::string& origin = {});
 
 /// Text safe inside HTML elements and quoted attributes.
 std::string HtmlEscape(std::string_view text);

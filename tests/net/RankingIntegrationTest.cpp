@@ -348,7 +348,9 @@ TEST_P(RankingTest, ConfigurationReportGivesItsPicture) {
     const auto page = Get(kRankingPagePath, "id=" + id + "&type=5");
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("本机配置图"), std::string::npos);
-    EXPECT_NE(page.body.find(std::string(kConfigurationPicturePath) + "?id=" + id), std::string::npos);
+    EXPECT_NE(page.body.find("http://127.0.0.1" + std::string(kConfigurationPicturePath) + "?id=" + id),
+              std::string::npos)
+        << "an absolute address, for use on other sites";
 
     const auto picture = Get(kConfigurationPicturePath, "id=" + id);
     ASSERT_EQ(picture.status, 200);
