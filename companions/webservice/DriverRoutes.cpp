@@ -2,7 +2,9 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <exception>
+#include <string>
 
 #include "base/Base64.h"
 #include "base/Log.h"
@@ -10,10 +12,13 @@
 #include "drivers/DeviceTypes.h"
 #include "drivers/DriverQuery.h"
 #include "drivers/HardwareUpload.h"
+#include "webservice/UpdateRoutes.h"
 
 namespace tessel::webservice {
 
 extern const char kDriverCatalogueText[];
+extern const ServedDriverPackage kServedDriverPackages[];
+extern const std::size_t kServedDriverPackageCount;
 
 namespace {
 
@@ -48,9 +53,10 @@ DriverCatalogue DriverCatalogue::Parse(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
         auto fields = SplitTabs(line);
-        if (fields.size() != 7 || fields[0].empty()) continue;
+        if ((fields.size() != 7 && fields.size() != 8) || fields[0].empty()) continue;
+        fields.resize(8);
         catalogue.m_entries.push_back(CatalogueEntry{drivers::UpperAscii(fields[0]), fields[1], fields[2], fields[3],
-                                                     fields[4], fields[5], fields[6]});
+                                                     fields[4], fields[5], fields[6], fields[7]});
     }
     return catalogue;
 }
@@ -75,23 +81,44 @@ const CatalogueEntry* DriverCatalogue::Find(std::string_view hardwareId) const {
     return nullptr;
 }
 
+std::span<const ServedDriverPackage> ServedDriverPackages() {
+    return {kServedDriverPackages, kServedDriverPackageCount};
+}
+
+const ServedDriverPackage* FindServedDriverPackage(std::string_view name) {
+    const auto packages = ServedDriverPackages();
+    const auto found = std::find_if(packages.begin(), packages.end(),
+                                    [name](const ServedDriverPackage& package) { return name == package.name; });
+    return found == packages.end() ? nullptr : &*found;
+}
+
 std::string DriverQueryReplyJson(const DriverCatalogue& catalogue, std::string_view hardwareId,
                                  std::string_view downloadBase) {
     Json::Value root(Json::objectValue);
     const CatalogueEntry* entry = catalogue.Find(hardwareId);
+    const ServedDriverPackage* served = nullptr;
+    if (entry != nullptr && !entry->archive.empty()) {
+        served = FindServedDriverPackage(entry->archive);
+        if (served == nullptr) {
+            // Offering an address that answers 404 would only make the program's download fail.
+            TESSEL_WARN("webservice", "driver package " << entry->archive << " is not served");
+            entry = nullptr;
+        }
+    }
     root["ret"] = entry == nullptr ? 0 : 1;
     root["drvitem"] = Json::Value(Json::arrayValue);
     if (entry != nullptr) {
-        const std::string packageName = entry->package + "_" + entry->version + ".deb";
+        const std::string packageName =
+            served != nullptr ? std::string(served->name) : entry->package + "_" + entry->version + ".deb";
         Json::Value item(Json::objectValue);
         item["driverver"] = DottedVersion(entry->version);
         item["driverpubdate"] = entry->date;
-        item["driverdownURL"] = std::string(downloadBase) + "/drivers/" + packageName;
+        item["driverdownURL"] = std::string(downloadBase) + std::string(kDriverPackagePathPrefix) + packageName;
         item["driverprovider"] = "Debian";
         item["installtype"] = 1;
         item["setupcommand"] = "";
         item["innersetuppath"] = "";
-        item["driversize"] = 0;
+        item["driversize"] = served != nullptr ? static_cast<Json::Int64>(served->size) : Json::Int64{0};
         item["isWHQL"] = 0;
         item["isAMR"] = 0;
         item["driverdispname"] = entry->displayName;
@@ -99,7 +126,7 @@ std::string DriverQueryReplyJson(const DriverCatalogue& catalogue, std::string_v
         item["devtype"] = entry->deviceKind;
         item["IsMd"] = 0;
         item["installfailed"] = "";
-        item["infname"] = entry->module;
+        item["infname"] = served != nullptr ? std::string(served->infName) : entry->module;
         root["drvitem"].append(item);
     }
     Json::StreamWriterBuilder writer;
@@ -134,6 +161,15 @@ void RegisterDriverRoutes(RouteTable& routes, RouteContext& context) {
         TESSEL_TRACE("webservice", "driver query " << received.Parameter("hid") << " -> " << json);
         response.SetContent(drivers::EncodeQueryReply(json), "text/plain");
     });
+    // Only the packages compiled in have a path, so no other name (nor "..", nor a '/') is served.
+    for (const auto& package : ServedDriverPackages()) {
+        routes.Get(std::string(kDriverPackagePathPrefix) + package.name,
+                   [&package](const WebRequest& request, WebResponse& response) {
+                       // Ranges are honoured: the download engine resumes a paused download.
+                       AnswerWithRanges(
+                           request, std::string(reinterpret_cast<const char*>(package.bytes), package.size), response);
+                   });
+    }
     routes.Add("POST", std::string(drivers::kHardwareReportPath),
                [&context](const WebRequest& request, WebResponse& response) {
                    const auto report = DecipherHardwareReport(request.body, context.reportKey);

@@ -1,5 +1,6 @@
 # Turns the driver catalogue (DriverCatalogue.tsv) into a C++ source holding it as one string, so
-# the stand-in needs no data file at run time. Every row must have seven TAB-separated fields.
+# the stand-in needs no data file at run time. Every row must have seven TAB-separated fields, or
+# eight when it names the driver package the service serves for it.
 #
 #   cmake -DINPUT=<DriverCatalogue.tsv> -DOUTPUT=<DriverCatalogueText.cpp> -P EmbedDriverCatalogue.cmake
 
@@ -26,8 +27,8 @@ foreach(line IN LISTS lines)
     endif()
     string(REPLACE "\t" ";" fields "${line}")
     list(LENGTH fields count)
-    if(NOT count EQUAL 7)
-        message(FATAL_ERROR "EmbedDriverCatalogue: ${INPUT}:${number}: ${count} fields, not 7")
+    if(NOT count EQUAL 7 AND NOT count EQUAL 8)
+        message(FATAL_ERROR "EmbedDriverCatalogue: ${INPUT}:${number}: ${count} fields, not 7 or 8")
     endif()
 endforeach()
 file(WRITE "${OUTPUT}.tmp" "// Generated from DriverCatalogue.tsv by EmbedDriverCatalogue.cmake; edit the table, not this.

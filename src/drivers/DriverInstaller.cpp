@@ -19,10 +19,15 @@ bool IsRealRoot(const std::filesystem::path& root) {
     return error || canonical == "/";
 }
 
-// The package's INF: the one the service names, else the only one in the folder.
+// The package's INF: the one the service names when the package has it, else the only one in the
+// folder (the service may name the driver's module rather than the INF file).
 std::optional<std::filesystem::path> FindInf(const THardwareData& row, const std::filesystem::path& folder) {
     if (!row.InfName.empty()) {
-        if (auto named = ConfinedPath(folder, row.InfName)) return named;
+        std::error_code missing;
+        if (auto named = ConfinedPath(folder, row.InfName);
+            named && std::filesystem::is_regular_file(*named, missing)) {
+            return named;
+        }
     }
     std::optional<std::filesystem::path> found;
     std::error_code error;

@@ -286,6 +286,32 @@ TEST(DriverInstall, RecheckRunsAboutThirtySecondsOnTheClock) {
     EXPECT_NE(result.log.back().find("安装结果：失败"), std::string::npos);
 }
 
+TEST(DriverInstall, TheInfIsTheNamedOneOrElseTheOnlyOne) {
+    struct Case {
+        const char* infName;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"rtw.inf", true},
+        {"", true},
+        {"rtw88", true},                 // the service named the module, not a file of the package
+        {"..\\package\\rtw.inf", true},  // a name that leaves the package is not followed
+    };
+    for (const auto& c : cases) {
+        InstallScene scene("firmware 2.0");
+        scene.row.InfName = c.infName;
+        const auto result = InstallDriverPackage(scene.row, scene.package, scene.Context().install);
+        EXPECT_EQ(result.code == kInstalled, c.installs) << c.infName << ": " << result.message;
+        EXPECT_EQ(fs::exists(scene.Firmware()), c.installs) << c.infName;
+    }
+    // Two INFs and a name that is not among them: which one is meant is unknown.
+    InstallScene scene("firmware 2.0");
+    Put(scene.package / "other.inf", kPackageInf);
+    scene.row.InfName = "rtw88";
+    EXPECT_EQ(InstallDriverPackage(scene.row, scene.package, scene.Context().install).code, kInstallFailed);
+    EXPECT_FALSE(fs::exists(scene.Firmware()));
+}
+
 TEST(DriverInstall, RefusalsBeforeAnythingIsWritten) {
     InstallScene scene("good firmware");
     auto context = scene.Context().install;

@@ -15,8 +15,9 @@ TEST(DriverCatalogue, LooksUpExactThenWithoutRevisionThenWithoutSubsystem) {
     const auto catalogue = DriverCatalogue::Parse(
         "# comment\n"
         "PCI\\VEN_10EC&DEV_B822&SUBSYS_B02310EC\trtw88_8822be\tfirmware-realtek\t20230210-5\tRTL8822BE\t\t2023-02-10\n"
-        "PCI\\VEN_10EC&DEV_B822\trtw88_8822be\tfirmware-realtek\t20230210-4\tRTL8822BE any\t\t2023-02-10\n"
-        "malformed\trow\n");
+        "PCI\\VEN_10EC&DEV_B822\trtw88_8822be\tfirmware-realtek\t20230210-4\tRTL8822BE any\t\t2023-02-10\tp.zip\n"
+        "malformed\trow\n"
+        "PCI\\VEN_1\ta\tb\tc\td\t\te\tf.zip\tnine\n");
     ASSERT_EQ(catalogue.Size(), 2u);
     struct Case {
         const char* id;
@@ -37,6 +38,9 @@ TEST(DriverCatalogue, LooksUpExactThenWithoutRevisionThenWithoutSubsystem) {
             EXPECT_EQ(entry->version, c.version) << c.id;
         }
     }
+    // The eighth column names the served package; without it there is none.
+    EXPECT_EQ(catalogue.Find("PCI\\VEN_10EC&DEV_B822")->archive, "p.zip");
+    EXPECT_EQ(catalogue.Find("PCI\\VEN_10EC&DEV_B822&SUBSYS_B02310EC")->archive, "");
     // The built-in catalogue covers the test machines' devices.
     EXPECT_NE(DriverCatalogue::BuiltIn().Find("PCI\\VEN_8086&DEV_9DF0&SUBSYS_00348086"), nullptr);
     EXPECT_NE(DriverCatalogue::BuiltIn().Find("USB\\VID_18D1&PID_4EE7&REV_0440&MI_01"), nullptr);
@@ -75,14 +79,77 @@ TEST_F(DriverRoutesTest, QueryAnswersFromTheCatalogue) {
     const auto offer = drivers::DecodeQueryReply(known.body);
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->version, "20230210.5");
-    EXPECT_EQ(offer->downloadUrl, "http://127.0.0.1:18090/drivers/firmware-realtek_20230210-5.deb");
-    EXPECT_EQ(offer->infName, "rtw88_8822be");
+    EXPECT_EQ(offer->downloadUrl, "http://127.0.0.1:18090/drivers/rtw88-8822be-firmware.zip");
+    EXPECT_EQ(offer->packageName, "rtw88-8822be-firmware.zip");
+    const auto* served = FindServedDriverPackage("rtw88-8822be-firmware.zip");
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(offer->size, static_cast<std::int64_t>(served->size));
+    EXPECT_EQ(offer->infName, "rtw88_8822be.inf");  // the package's INF, not the module
+
+    // A row without a served package offers the Debian package by name, size unknown.
+    const auto debian = drivers::DecodeQueryReply(Query("PCI\\VEN_8086&DEV_9DF0&SUBSYS_00348086").body);
+    ASSERT_TRUE(debian);
+    EXPECT_EQ(debian->packageName, "firmware-iwlwifi_20230210-5.deb");
+    EXPECT_EQ(debian->size, 0);
+    EXPECT_EQ(debian->infName, "iwlwifi");
 
     const auto unknown = Query("PCI\\VEN_FFFF&DEV_0001");
     ASSERT_EQ(unknown.status, 200);
     EXPECT_FALSE(drivers::DecodeQueryReply(unknown.body));
     EXPECT_EQ(Query("PCI\\VEN_10EC&DEV_B822", false).status, 403);
-    EXPECT_EQ(store->RequestsFor(std::string(drivers::kDriverQueryPath)).size(), 3u);
+    EXPECT_EQ(store->RequestsFor(std::string(drivers::kDriverQueryPath)).size(), 4u);
+}
+
+TEST(DriverCatalogue, EveryNamedPackageIsServed) {
+    int named = 0;
+    for (const auto& entry : DriverCatalogue::BuiltIn().Entries()) {
+        if (entry.archive.empty()) continue;
+        ++named;
+        EXPECT_NE(FindServedDriverPackage(entry.archive), nullptr) << entry.hardwareId << ": " << entry.archive;
+    }
+    EXPECT_GE(named, 2);
+    // A row naming a package that is not served offers nothing rather than an address that fails.
+    const auto catalogue = DriverCatalogue::Parse(
+        "PCI\\VEN_10EC&DEV_B822\trtw88_8822be\tfirmware-realtek\t20230210-5\tRTL8822BE\t\t2023-02-10\tgone.zip\n");
+    ASSERT_EQ(catalogue.Size(), 1u);
+    EXPECT_FALSE(drivers::DecodeQueryReply(
+        drivers::EncodeQueryReply(DriverQueryReplyJson(catalogue, "PCI\\VEN_10EC&DEV_B822", "http://h"))));
+}
+
+TEST_F(DriverRoutesTest, PackagesAreServedByTheirPlainNamesOnly) {
+    const auto get = [this](const std::string& target, const std::string& range = {}) {
+        WebRequest request;
+        request.method = "GET";
+        request.target = target;
+        request.path = DecodeTargetPath(target);
+        if (!range.empty()) request.headers = {{"Range", range}};
+        return routes.Answer(request);
+    };
+    ASSERT_GE(ServedDriverPackages().size(), 2u);
+    for (const auto& package : ServedDriverPackages()) {
+        const std::string bytes(reinterpret_cast<const char*>(package.bytes), package.size);
+        const auto whole = get("/drivers/" + std::string(package.name));
+        EXPECT_EQ(whole.status, 200) << package.name;
+        EXPECT_EQ(whole.body, bytes) << package.name;
+        EXPECT_EQ(whole.body.substr(0, 4), std::string("PK\3\4", 4)) << package.name;  // a zip archive
+        EXPECT_NE(whole.body.find(package.infName), std::string::npos) << package.name;
+        // A paused download goes on from where it stopped.
+        const auto rest = get("/drivers/" + std::string(package.name), "bytes=100-");
+        EXPECT_EQ(rest.status, 206) << package.name;
+        EXPECT_EQ(rest.body, bytes.substr(100)) << package.name;
+    }
+    const char* refused[] = {
+        "/drivers/",
+        "/drivers/unknown.zip",
+        "/drivers/RTW88-8822BE-FIRMWARE.ZIP",
+        "/drivers/rtw88-8822be-firmware",
+        "/drivers/../drivers/rtw88-8822be-firmware.zip",
+        "/drivers/x/../rtw88-8822be-firmware.zip",
+        "/drivers/%2e%2e%2fstore.db",
+        "/drivers/rtw88-8822be-firmware/rtw88_8822be.inf",
+        "/drivers/rtw88-8822be-firmware.zip/",
+    };
+    for (const char* target : refused) EXPECT_EQ(get(target).status, 404) << target;
 }
 
 TEST_F(DriverRoutesTest, HardwareReportIsDecipheredAndKept) {
