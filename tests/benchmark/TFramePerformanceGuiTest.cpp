@@ -278,7 +278,10 @@ TEST_F(TFramePerformanceGui, ConsentSendsTheReportAndTheRankReachesThePage) {
     EXPECT_EQ(m_messages.size(), 1U);
     EXPECT_TRUE(opened.empty());
 
-    consent->click();
+    // Agreeing elsewhere (the hardware page's configuration picture) ticks the line and acts as
+    // its click does.
+    page->Agree();
+    EXPECT_TRUE(consent->isChecked());
     ASSERT_TRUE(RunUntil([&] { return percent->text().contains("90%"); }));
     EXPECT_EQ(posts.load(), 1);
     EXPECT_EQ(page->findChild<QLabel*>("imgMedal")->property("picture").toString(), "pc_gold");

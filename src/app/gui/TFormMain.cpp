@@ -799,6 +799,7 @@ void TFormMain::MakeConfigurationPicture() {
                     [window = QPointer<TFormMain>(this)](bool yes) {
                         if (!window || !yes) return;
                         SettingsStore(window->m_session.Settings()).WriteBool(SettingId::ScoreReportConsent, true);
+                        if (window->m_performancePage != nullptr) window->m_performancePage->Agree();
                         window->MakeConfigurationPicture();
                     });
         return;

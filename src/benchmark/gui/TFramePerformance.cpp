@@ -466,6 +466,10 @@ void TFramePerformance::ViewRanking() {
     if (m_run->ReportScores(true) && m_context.openRanking) m_context.openRanking();
 }
 
+void TFramePerformance::Agree() {
+    m_consent->setChecked(true);
+}
+
 void TFramePerformance::SetConsent(bool consent) {
     if (consent == m_ranking->Consent()) return;
     m_ranking->SetConsent(consent);

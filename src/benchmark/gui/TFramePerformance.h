@@ -94,6 +94,9 @@ public:
     void OpenDiskCheck() { SelectTab(Tab::DiskCheck); }
     /// Shows the phone tab (the hardware page's "手机评测"); refused while a run or scan is on.
     void OpenPhoneBench() { SelectTab(Tab::Phone); }
+    /// The user agreed to the score report elsewhere (the hardware page's configuration picture):
+    /// the consent line shows it, and it takes effect as its check box does.
+    void Agree();
     TFramePhoneBench* PhoneBench() const { return m_phone; }
     bool PhoneRunning() const { return m_phone != nullptr && m_phone->Running(); }
 
