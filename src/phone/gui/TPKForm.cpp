@@ -8,6 +8,7 @@
 
 #include "phone/TComputerBenchThread.h"
 #include "phone/TPhoneInstallAPK.h"
+#include "ui/DialogParts.h"
 #include "ui/QtText.h"
 
 namespace tessel {
@@ -25,8 +26,11 @@ TPKForm::TPKForm(Context context, QWidget* parent)
     if (m_context.phone.clock == nullptr) m_context.phone.clock = m_context.clock;
     setObjectName("TPKForm");
     setWindowTitle(QString::fromUtf8("Who 怕 Who"));
+    // Borderless like the program's other pop-ups: its own caption and cross, dragged by its body.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    DragWindowBy(this);
     setFixedSize(600, 400);
-    setStyleSheet("QDialog#TPKForm{background:#F4F8FC}");
+    setStyleSheet("QDialog#TPKForm{background:#F4F8FC;border:1px solid #9DB7D6}");
 
     auto* caption = new QLabel(QString::fromUtf8("Who 怕 Who"), this);
     QFont titleFont = caption->font();
