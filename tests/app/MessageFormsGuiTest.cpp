@@ -326,29 +326,46 @@ TEST_F(MessageForms, ShowMessageBoxAnswersAndHoldsTheModalFlag) {
     EXPECT_FALSE(state.modalDialog);
 }
 
-TEST_F(MessageForms, NoticeAndDriverMessageHoldTheModalFlag) {
+// The notices do not wait: they return at once with the box open over its owner, hold the modal
+// flag while it is open and let go of it (and themselves) when it is closed.
+TEST_F(MessageForms, NoticesOpenWithoutWaitingAndHoldTheModalFlag) {
     GlobalState state;
-    bool flagWhileOpen = false;
-    WhenModalOpens([&](QWidget& dialog) {
-        flagWhileOpen = state.modalDialog;
-        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Tessel tessel.example - 提示"));
-        EXPECT_EQ(Label(dialog, "lblText"), QString::fromUtf8("备份完成。"));
-        Click(dialog, "btnOK");
-    });
-    ShowNoticeBox(state, nullptr, "提示", "备份完成。");
-    EXPECT_TRUE(flagWhileOpen);
-    EXPECT_FALSE(state.modalDialog);
-
-    WhenModalOpens([&](QWidget& dialog) {
-        flagWhileOpen = state.modalDialog;
-        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Tessel tessel.example"));
-        EXPECT_EQ(Label(dialog, "lblTitle"), QString::fromUtf8("标题"));
-        Click(dialog, "btnOK");
-    });
-    flagWhileOpen = false;
-    ShowDriverMessage(state, nullptr, "标题", "内容", 1);
-    EXPECT_TRUE(flagWhileOpen);
-    EXPECT_FALSE(state.modalDialog);
+    QWidget owner;
+    owner.show();
+    int informationClosed = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        const char* title;
+        const char* label;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"information",
+         [&] { ShowInformation(state, "截图保存失败，无法分享。", &owner, [&] { ++informationClosed; }); },
+         "Tessel- 提示", "lblText", "截图保存失败，无法分享。"},
+        {"notice", [&] { ShowNoticeBox(state, &owner, "提示", "备份完成。"); }, "Tessel tessel.example - 提示",
+         "lblText", "备份完成。"},
+        {"driver message", [&] { ShowDriverMessage(state, &owner, "标题", "内容", 1); }, "Tessel tessel.example",
+         "lblTitle", "标题"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        EXPECT_TRUE(state.modalDialog) << "held while the box is open";
+        auto* box = owner.findChild<TMessageForm*>();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(PumpUntil([box] { return box->isVisible(); }));
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(Label(*box, c.label), QString::fromUtf8(c.text));
+        Click(*box, "btnOK");
+        ASSERT_TRUE(PumpUntil([&owner] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return owner.findChild<TMessageForm*>() == nullptr;
+        })) << "the closed box deletes itself";
+        EXPECT_FALSE(state.modalDialog);
+    }
+    EXPECT_EQ(informationClosed, 1) << "what waits for the information runs once it is closed";
 }
 
 }  // namespace

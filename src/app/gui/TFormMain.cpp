@@ -327,9 +327,9 @@ void TFormMain::CreateMenus() {
     connect(m_mainMenu->addAction(QString::fromUtf8("隐私保护")), &QAction::triggered, this,
             [this, site] { OpenUrl(site + "privacy"); });
     connect(m_mainMenu->addAction(QString::fromUtf8("关于我们")), &QAction::triggered, this, [this] {
-        ShowMessageBox(m_session.State(),
-                       "Tessel " + m_session.State().programVersion + "\r" + m_session.State().versionStatusText, true,
-                       this);
+        tessel::ShowInformation(
+            m_session.State(),
+            "Tessel " + m_session.State().programVersion + "\r" + m_session.State().versionStatusText, this);
     });
 
     CreateMonitorDisplays();
@@ -509,6 +509,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::ShowFailureAndClose(const std::string& message) {
+    // The program ends once the user has read why: this message waits.
     ShowMessageBox(m_session.State(), message, true, this);
     // The progress window may be running its modal loop below the message: it ends too, and the
     // program with both windows.
@@ -544,7 +545,7 @@ void TFormMain::RunProgressWindow() {
 }
 
 void TFormMain::ShowInformation(const std::string& text) {
-    ShowMessageBox(m_session.State(), text, true, this);
+    tessel::ShowInformation(m_session.State(), text, this);
 }
 
 void TFormMain::HideAfterSplash() {
@@ -649,7 +650,7 @@ TFramePerformance* TFormMain::MakePerformancePage() {
         return TFrmConfirmAwayMode::Execute("ConfirmPerformance", m_session.Settings(), this, &m_session.State());
     };
     run.askQuestion = [this](const std::string& text) { return ShowMessageBox(m_session.State(), text, false, this); };
-    run.showMessage = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
+    run.showMessage = [this](const std::string& text) { tessel::ShowInformation(m_session.State(), text, this); };
     // Power saving pauses for the run and comes back however the run ends.
     run.stopPowerSaving = [this] { return m_session.PowerSaving()->HoldForBenchmark(); };
     run.restartPowerSaving = [this] {
@@ -678,7 +679,7 @@ TFramePerformance* TFormMain::MakePerformancePage() {
     disk.lockNavigation = [this](bool locked) { m_pages->SetEnabled(!locked); };
     disk.ping = [this](const std::string& action) { m_session.Statistics().SendUsageEvent(action); };
     disk.sendDiskReport = [this](const ClassCounts& counts) { m_session.Statistics().SendDiskReport(counts); };
-    disk.adviseBackup = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
+    disk.adviseBackup = [this](const std::string& text) { tessel::ShowInformation(m_session.State(), text, this); };
     disk.openDiskHealth = [this] {
         if (m_page != nullptr) m_page->OpenDiskHealth();
     };
@@ -708,7 +709,7 @@ TFramePerformance* TFormMain::MakePerformancePage() {
     phone.confirmNotice = [this] {
         return TFrmConfirmAwayMode::Execute("ConfirmPerformancePhone", m_session.Settings(), this, &m_session.State());
     };
-    phone.showMessage = [this](const std::string& text) { ShowMessageBox(m_session.State(), text, true, this); };
+    phone.showMessage = [this](const std::string& text) { tessel::ShowInformation(m_session.State(), text, this); };
     phone.setRunning = [&state](bool running) { state.busy = running; };
     phone.openHelp = [this] { OpenUsbDebuggingHelp(); };
     m_performancePage = new TFramePerformance(std::move(context));
@@ -775,7 +776,7 @@ TFramePowerSave* TFormMain::MakePowerPage() {
     context.loop = &m_session.Loop();
     context.directory = &m_session.Directory();
     context.state = &m_session.State();
-    context.showMessageBox = [this](std::string_view text) { ShowMessageBox(m_session.State(), text, true, this); };
+    context.showMessageBox = [this](std::string_view text) { tessel::ShowInformation(m_session.State(), text, this); };
     context.showNoticeBox = [this](std::string_view title, std::string_view text) {
         ShowNoticeBox(m_session.State(), this, title, text);
     };
@@ -812,7 +813,7 @@ void TFormMain::MakeConfigurationPicture() {
         context.version = m_session.State().programVersion;
         context.openUrl = [this](const std::string& url) { OpenUrl(url); };
         context.onError = [this] {
-            ShowMessageBox(m_session.State(), "无法连接评分服务，配置图没有做成。请检查网络后再试。", true, this);
+            tessel::ShowInformation(m_session.State(), "无法连接评分服务，配置图没有做成。请检查网络后再试。", this);
         };
         m_pictureReporter = std::make_unique<TViewScore>(std::move(context));
         // Its ranking page shows the picture.
@@ -836,7 +837,7 @@ void TFormMain::MakeConfigurationPicture() {
     ApplyScores(scores, fields);
     fields.environment = ReadReportEnvironment();
     if (!m_pictureReporter->SendReport()) {
-        ShowMessageBox(m_session.State(), "配置图的资料无法生成。", true, this);
+        tessel::ShowInformation(m_session.State(), "配置图的资料无法生成。", this);
     }
 }
 
@@ -913,7 +914,7 @@ void TFormMain::OpenOptions(OptionTab tab, std::function<void(bool accepted)> cl
         const bool accepted = result == QDialog::Accepted && applied.has_value();
         if (accepted) {
             if (!m_session.ApplyOptions(*applied)) {
-                ShowMessageBox(m_session.State(), "设置未能保存：无法写入设置文件。", true, this);
+                tessel::ShowInformation(m_session.State(), "设置未能保存：无法写入设置文件。", this);
             }
             // The taskbar display with its value, and the floating monitor, as the boxes say.
             if (TGlobalData* block = m_session.SharedBlock()) {
@@ -988,7 +989,7 @@ void TFormMain::OpenAdvancedTools() {
 
 void TFormMain::HandleSuiteOutcome(SuiteOutcome outcome) {
     if (outcome == SuiteOutcome::ToolMissing) {
-        ShowMessageBox(m_session.State(), "该程序未能正确安装，不能打开。", true, this);
+        tessel::ShowInformation(m_session.State(), "该程序未能正确安装，不能打开。", this);
         return;
     }
     if (outcome != SuiteOutcome::OfferInstall && outcome != SuiteOutcome::InstallRunning) return;
@@ -1005,7 +1006,7 @@ void TFormMain::HandleSuiteOutcome(SuiteOutcome outcome) {
         const bool trusted =
             CompanionFiles(m_session.ProgramFolder()).CheckCompanionFile(installer) == CompanionVerdict::Accepted;
         if (!trusted || !platform::Spawn({installer.string(), "/URL:" + std::string(kSuiteInstallerUrl)})) {
-            ShowMessageBox(m_session.State(), "该程序未能正确安装，不能打开。", true, this);
+            tessel::ShowInformation(m_session.State(), "该程序未能正确安装，不能打开。", this);
         }
     });
     confirm->open();
@@ -1018,7 +1019,7 @@ void TFormMain::ShareCapture() {
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path picture = folder / "Tessel_Weibo.jpg";
     if (m_page == nullptr || !m_page->grab().save(QString::fromStdString(picture.string()), "JPG", 90)) {
-        ShowMessageBox(m_session.State(), "截图保存失败，无法分享。", true, this);
+        tessel::ShowInformation(m_session.State(), "截图保存失败，无法分享。", this);
         return;
     }
     auto task = std::make_shared<TTaskParams>();

@@ -67,8 +67,11 @@ bool UpdateStatusLine::HandleMessage(std::uint32_t message) {
             }
             return true;
         case kUpdateReinstallMessage:
-            ShowMessageBox(*m_hooks.state, kUpdateReinstallText, true, window());
-            if (m_hooks.openUrl) m_hooks.openUrl(m_hooks.siteUrl);
+            // The product site opens once the user has read why.
+            tessel::ShowInformation(*m_hooks.state, kUpdateReinstallText, window(),
+                                    [openUrl = m_hooks.openUrl, site = m_hooks.siteUrl] {
+                                        if (openUrl) openUrl(site);
+                                    });
             return true;
         case kUpdateResult7Message:
             return true;
