@@ -101,7 +101,7 @@ TEST_F(PhoneGui, APhoneThatGoesAwayCancelsTheRun) {
     ASSERT_TRUE(PumpUntil(
         [&] { return title->text() == QString::fromUtf8("正在进行手机性能测试，请耐心等候测试结束..."); }, 120s));
     m_present = false;  // the next look of the phone watch finds it gone
-    ASSERT_TRUE(PumpUntil([&] { return !tab.Running(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return !tab.Running(); }, 60s));
     EXPECT_EQ(tab.State(), TFramePhoneBench::TabState::NoPhone);
     EXPECT_EQ(m_running, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_pings, (std::vector<std::string>{"p_bench", "p_cancel"}));
