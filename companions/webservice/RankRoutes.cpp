@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Base64.h"
+#include "base/HtmlText.h"
 #include "base/Log.h"
 #include "base/ReportCipher.h"
 #include "net/FormEncoding.h"
@@ -71,7 +72,7 @@ std::string EnvironmentSummary(const ScoreReport& report) {
     if (!e.kernel.empty()) text += " · 内核 " + e.kernel;
     if (e.powerSaving) text += " · 节能模式";
     if (e.thermalLimit) text += " · 曾因温度降频";
-    return HtmlEscape(text);
+    return EscapeHtml(text);
 }
 
 std::string Processor(const ScoreReport& report) {
@@ -102,33 +103,6 @@ footer { color: #8795a3; font-size: 12px; text-align: center; padding: 12px; }
 )css";
 
 }  // namespace
-
-std::string HtmlEscape(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::optional<ScoreCounts> CountAround(WebServiceStore& store, int type, std::int64_t score, const std::string& macid) {
     auto counts = store.CountTrustedAround(type, score);
@@ -161,7 +135,7 @@ std::string ConfigurationPictureSvg(const StoredScore& score) {
     for (const auto& [label, value] : lines) {
         svg += "<text x=\"18\" y=\"" + std::to_string(y) + "\" font-size=\"13\" fill=\"#5A6B80\">" + label +
                "</text><text x=\"84\" y=\"" + std::to_string(y) + "\" font-size=\"13\" fill=\"#1F2D3D\">" +
-               HtmlEscape(value.empty() ? "—" : value) + "</text>\n";
+               EscapeHtml(value.empty() ? "—" : value) + "</text>\n";
         y += 24;
     }
     svg += "</g>\n</svg>\n";
@@ -179,7 +153,7 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
     for (const int kind : {3, 1, 2, 5}) {
         std::string link = std::string(kRankingPagePath) + "?type=" + std::to_string(kind);
         if (!id.empty()) link += "&id=" + UrlEncode(id);
-        html += "<a href=\"" + HtmlEscape(link) + "\"" + (kind == type ? " class=\"current\"" : "") + ">" +
+        html += "<a href=\"" + EscapeHtml(link) + "\"" + (kind == type ? " class=\"current\"" : "") + ">" +
                 TypeName(kind) + "</a>";
     }
     html += "</nav>\n</header>\n<main>\n";
@@ -193,7 +167,7 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
         html += "<p>本机还没有性能测试成绩。完成一次性能测试后，再生成的配置图会带上得分和名次。</p>\n";
     } else {
         html += "<p>本机得分 <span class=\"big\">" + std::to_string(mine->rankedScore) + "</span></p>\n";
-        html += "<p>" + HtmlEscape(Processor(mine->report)) + "</p>\n";
+        html += "<p>" + EscapeHtml(Processor(mine->report)) + "</p>\n";
         if (mine->flags == 0) {
             const auto counts = CountAround(store, type, mine->rankedScore, macid).value_or(ScoreCounts{});
             html += "<p>第 " + std::to_string(counts.above + 1) + " 名，超过了 " + std::to_string(Percentile(counts)) +
@@ -202,7 +176,7 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
             html += "<p>本机的成绩未计入排名：";
             bool first = true;
             for (const auto& reason : Reasons(*mine)) {
-                html += (first ? "" : "；") + std::string("<span class=\"reason\">") + HtmlEscape(reason) + "</span>";
+                html += (first ? "" : "；") + std::string("<span class=\"reason\">") + EscapeHtml(reason) + "</span>";
                 first = false;
             }
             html += "。请在接通电源、关闭其他程序后重新测试。</p>\n";
@@ -214,9 +188,9 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
     // for use as a forum signature.
     if (type == 5 && mine) {
         const std::string picture = origin + kConfigurationPicturePath + "?id=" + UrlEncode(id);
-        html += "<section>\n<h2>本机配置图</h2>\n<p><img src=\"" + HtmlEscape(picture) +
+        html += "<section>\n<h2>本机配置图</h2>\n<p><img src=\"" + EscapeHtml(picture) +
                 "\" alt=\"本机配置图\" width=\"560\" height=\"200\"></p>\n<p>图片地址可用作论坛签名：<code>" +
-                HtmlEscape(picture) + "</code></p>\n</section>\n";
+                EscapeHtml(picture) + "</code></p>\n</section>\n";
     }
 
     html += "<section>\n<h2>" + std::string(TypeName(type)) + "前 " + std::to_string(kTopCount) +
@@ -228,8 +202,8 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
         ++place;
         html += "<tr" + std::string(score.report.macid == macid ? " class=\"mine\"" : "") + "><td>" +
                 std::to_string(place) + "</td><td class=\"score\">" + std::to_string(score.rankedScore) + "</td><td>" +
-                HtmlEscape(Processor(score.report)) + "</td><td>" + HtmlEscape(score.report.videoAdapter) +
-                "</td><td>" + HtmlEscape(score.report.memoryText) + "</td><td class=\"env\">" +
+                EscapeHtml(Processor(score.report)) + "</td><td>" + EscapeHtml(score.report.videoAdapter) +
+                "</td><td>" + EscapeHtml(score.report.memoryText) + "</td><td class=\"env\">" +
                 EnvironmentSummary(score.report) + "</td></tr>\n";
     }
     if (top.empty()) html += "<tr><td colspan=\"6\">还没有已核实的成绩。</td></tr>\n";
@@ -243,9 +217,9 @@ std::string RankingPageHtml(WebServiceStore& store, int type, const std::string&
         html += "<table>\n<tr><th>得分</th><th>处理器</th><th>测试环境</th><th>原因</th></tr>\n";
         for (const auto& score : flagged) {
             std::string reasons;
-            for (const auto& reason : Reasons(score)) reasons += (reasons.empty() ? "" : "；") + HtmlEscape(reason);
+            for (const auto& reason : Reasons(score)) reasons += (reasons.empty() ? "" : "；") + EscapeHtml(reason);
             html += "<tr><td class=\"score\">" + std::to_string(score.rankedScore) + "</td><td>" +
-                    HtmlEscape(Processor(score.report)) + "</td><td class=\"env\">" + EnvironmentSummary(score.report) +
+                    EscapeHtml(Processor(score.report)) + "</td><td class=\"env\">" + EnvironmentSummary(score.report) +
                     "</td><td class=\"reason\">" + reasons + "</td></tr>\n";
         }
         html += "</table>\n";

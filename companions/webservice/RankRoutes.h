@@ -26,9 +26,6 @@ std::optional<ScoreCounts> CountAround(WebServiceStore& store, int type, std::in
 std::string RankingPageHtml(WebServiceStore& store, int type, const std::string& macid, const std::string& id,
                             const std::string& origin = {});
 
-/// Text safe inside HTML elements and quoted attributes.
-std::string HtmlEscape(std::string_view text);
-
 void RegisterRankRoutes(RouteTable& routes, RouteContext& context);
 
 }  // namespace tessel::webservice

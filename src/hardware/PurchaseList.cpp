@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/HtmlText.h"
 #include "hardware/CategoryRenderers.h"
 
 namespace tessel {
@@ -91,33 +92,6 @@ PurchaseFacts PurchaseFactsOf(const HardwareStores& stores, std::string version,
 
 std::string_view PurchaseListTemplate() {
     return kTemplate;
-}
-
-std::string EscapeHtml(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
 }
 
 std::string FillPurchaseList(std::string_view page, const PurchaseFacts& facts) {

@@ -37,7 +37,4 @@ std::string_view PurchaseListTemplate();
 /// device names come from firmware and EDID and may hold anything.
 std::string FillPurchaseList(std::string_view page, const PurchaseFacts& facts);
 
-/// `text` with &, <, >, " and ' as HTML character references.
-std::string EscapeHtml(std::string_view text);
-
 }  // namespace tessel
