@@ -1,6 +1,6 @@
 // A score report's XML text as the ranking service reads it after deciphering. Any bytes are read
 // or refused; what is read keeps the rules: a known type, a decimal machine id, scores within range
-// and a ranked score above 0.
+// and a ranked score above 0 (or 0 for a configuration picture, type 5, sent before any benchmark).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto score : {report->total, report->processor, report->graphics, report->memory, report->disk}) {
         if (score < 0) __builtin_trap();
     }
-    if (RankedScore(*report) <= 0) __builtin_trap();
+    if (RankedScore(*report) < 0 || (RankedScore(*report) == 0 && report->type != 5)) __builtin_trap();
     if (report->environment && (report->environment->cores <= 0 || report->environment->spreadTenths < 0)) {
         __builtin_trap();
     }
