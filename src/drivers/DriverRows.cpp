@@ -12,6 +12,7 @@ DriverRows BuildDriverRows(const std::vector<THardwareData>& candidates, const s
         TDriverUpdateData row;
         row.Index = static_cast<std::int32_t>(i);
         row.Kind = device.Status == 1 ? 1 : 2;
+        row.ScanKind = row.Kind;
         row.RowState = device.Status == 1 ? 0 : 1;
         row.DeviceType = device.DeviceType;
         row.Title = !device.DisplayName.empty()  ? device.DisplayName
@@ -34,7 +35,7 @@ DriverRows BuildDriverRows(const std::vector<THardwareData>& candidates, const s
         row.Device = device;
         const bool problem = device.DownloadUrl.empty() || device.SkipReason != 0 || !packageFile;
         if (problem) {
-            row.Kind = 3;
+            row.Kind = row.ScanKind = 3;
             row.RowState = 10;
             row.DriverSize = 0;
             TESSEL_TRACE("drivers", "URL为空/双显卡问题,添加到ProblemList");

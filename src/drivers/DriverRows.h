@@ -11,7 +11,8 @@ namespace tessel::drivers {
 
 struct TDriverUpdateData {
     std::int32_t Index = 0;
-    std::int32_t Kind = 0;  // 1 missing, 2 update, 3 problem without an offer
+    std::int32_t Kind = 0;      // 1 missing, 2 update, 3 problem without an offer; 0 once installed
+    std::int32_t ScanKind = 0;  // the kind the scan gave: the row's group on the page
     std::uint8_t DeviceType = 0;
     std::string Title;
     std::string PackageLabel;

@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "drivers/DriverBackupSets.h"
 #include "drivers/DriverVersions.h"
+#include "drivers/TDriverQueues.h"
 #include "platform/AtomicFile.h"
 
 namespace tessel::drivers {
@@ -63,6 +64,7 @@ InstallRunResult TDriverInstallRun::Run(const THardwareData& row, const std::fil
 
     // Every install is preceded by a backup of what the device has now.
     const auto setFolder = InstallBackupSetFolder(m_context.backupDir, m_context.date, row.InstanceId);
+    if (m_context.phase) m_context.phase(kRowBackingUp);
     TDriverBackup backup(before, setFolder, m_context.backup);
     const auto saved = backup.Backup();
     run.backupFolder = saved.deviceFolder;
@@ -73,6 +75,7 @@ InstallRunResult TDriverInstallRun::Run(const THardwareData& row, const std::fil
     std::optional<std::string> stateBefore;
     if (m_context.install.stateFile) stateBefore = platform::ReadWholeFile(*m_context.install.stateFile);
 
+    if (m_context.phase) m_context.phase(kRowInstalling);
     const auto installed = InstallDriverPackage(row, workPath, m_context.install);
     if (installed.code != kInstalled && installed.code != kInstalledRestart) {
         run.why = installed.message;

@@ -5,7 +5,9 @@
 // worse than before — a problem code where there was none, no driver bound, or the old version
 // still loaded — put the backup back by itself and say why.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -26,6 +28,8 @@ struct InstallRunContext {
     BackupContext backup;
     std::filesystem::path backupDir;
     std::string date;  ///< "yyyymmdd" of today
+    /// Told the row's state as the run moves on: backing up, then installing (on the run's thread).
+    std::function<void(std::int32_t state)> phase;
 };
 
 struct InstallRunResult {

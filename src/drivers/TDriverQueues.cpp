@@ -267,4 +267,26 @@ void TDriverQueues::OnInstallFinished(std::size_t index, int result) {
     m_installing = false;
 }
 
+void TDriverQueues::Clear() {
+    m_taskOf.clear();
+    m_active.clear();
+    m_waiting.clear();
+    m_installQueue.clear();
+    m_invalid = false;
+}
+
+void TDriverQueues::EraseRow(std::size_t index) {
+    StopDownload(index);
+    Leave(m_installQueue, index);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto* queue : {&m_active, &m_waiting, &m_installQueue}) {
+        for (auto& row : *queue) {
+            if (row > index) --row;
+        }
+    }
+    std::map<std::size_t, int> moved;
+    for (const auto& [row, task] : m_taskOf) moved[row > index ? row - 1 : row] = task;
+    m_taskOf = std::move(moved);
+}
+
 }  // namespace tessel::drivers

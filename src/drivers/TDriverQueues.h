@@ -83,6 +83,17 @@ public:
     /// The install thread's outcome (0 installed, 1 restart needed, 2 failed).
     void OnInstallFinished(std::size_t index, int result);
 
+    /// A new row list replaces the old one: the queues and tasks are forgotten (stop the tasks
+    /// first with PauseAll); the paused titles stay.
+    void Clear();
+    /// Row `index` leaves the list: its download stops, it leaves every queue, and the rows after it
+    /// move up by one.
+    void EraseRow(std::size_t index);
+    bool WasPaused(const std::string& title) const { return m_pausedTitles.count(title) != 0; }
+    void ClearRestartNeeded() { m_restartNeeded = false; }
+    /// The install of a row no longer listed ended: the next one may start.
+    void InstallEnded() { m_installing = false; }
+
     std::size_t ActiveDownloads() const { return m_active.size(); }
     std::size_t WaitingDownloads() const { return m_waiting.size(); }
     std::size_t WaitingInstalls() const { return m_installQueue.size(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include "core/Clock.h"
 #include "drivers/DebianPackages.h"
@@ -12,6 +13,8 @@
 #include "drivers/DriverPackage.h"
 #include "drivers/DriverRows.h"
 #include "drivers/TDriverInstallRun.h"
+#include "drivers/TDriverInstallThread.h"
+#include "drivers/TDriverQueues.h"
 #include "platform/Process.h"
 #include "support/TestSupport.h"
 
@@ -223,6 +226,94 @@ const std::map<std::string, Reading> kFirmwareEffects{
     {"firmware that breaks the device", {"rtw88", "2.0", 10}},
     {"firmware the old driver ignores", {"rtw88", "1.0", 0}},
 };
+
+// The install thread of a downloaded row: the package checked and unpacked, the row told it is
+// backed up and then installed, and the verdict handed back under the row's index.
+TEST(DriverInstall, ThreadUnpacksInstallsAndReports) {
+    struct Case {
+        const char* name;
+        std::string package;  // the downloaded file's bytes
+        std::int64_t driverSize;
+        int result;
+        const char* why;
+        std::vector<std::int32_t> phases;
+    };
+    const std::string zip = StoredZip({{"rtw.inf", kPackageInf}, {"fw.bin", "firmware 2.0"}});
+    const Case cases[] = {
+        {"whole package", zip, static_cast<std::int64_t>(zip.size()), kInstalled, "", {kRowBackingUp, kRowInstalling}},
+        {"size differs from the offer",
+         zip,
+         static_cast<std::int64_t>(zip.size()) + 1,
+         kInstallFailed,
+         "下载的驱动包不完整",
+         {}},
+        {"not an archive", "PK not really", 0, kInstallFailed, "解压失败", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallScene scene("unused");
+        FirmwareDevice device(scene.Firmware(), scene.row, kFirmwareEffects);
+        ManualClock clock(true);
+        TDriverUpdateData row;
+        row.Index = 7;
+        row.Kind = 1;
+        row.DriverSize = c.driverSize;
+        row.LocalPackage = (scene.dir.Path() / "save/rtw.zip").string();
+        row.Device = scene.row;
+        Put(row.LocalPackage, c.package);
+
+        std::mutex mutex;
+        std::vector<std::int32_t> phases;
+        std::vector<std::tuple<std::int32_t, int, std::string>> verdicts;
+        InstallThreadHooks hooks;
+        hooks.phase = [&](std::int32_t index, std::int32_t state) {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(index, 7);
+            phases.push_back(state);
+        };
+        hooks.finished = [&](std::int32_t index, int result, const std::string& why) {
+            std::lock_guard lock(mutex);
+            verdicts.emplace_back(index, result, why);
+        };
+        TDriverInstallThread thread(device, clock, scene.Context(), scene.dir.Path() / "unpack", row, hooks);
+        thread.Join();
+        ASSERT_EQ(verdicts.size(), 1u);
+        EXPECT_EQ(std::get<0>(verdicts[0]), 7);
+        EXPECT_EQ(std::get<1>(verdicts[0]), c.result) << std::get<2>(verdicts[0]);
+        EXPECT_NE(std::get<2>(verdicts[0]).find(c.why), std::string::npos) << std::get<2>(verdicts[0]);
+        EXPECT_EQ(phases, c.phases);
+        EXPECT_EQ(fs::exists(scene.Firmware()), c.result == kInstalled);
+    }
+}
+
+// Replacing the display adapter's driver leaves its instance id for the recovery offer at the
+// next start; other devices and first installs leave nothing.
+TEST(DriverInstall, ThreadRemembersTheDisplayAdapterBeforeAnUpdate) {
+    struct Case {
+        std::int32_t kind;
+        std::uint8_t type;
+        bool remembered;
+    };
+    const Case cases[] = {{2, 5, true}, {1, 5, false}, {2, 27, false}};
+    for (const auto& c : cases) {
+        InstallScene scene("unused");
+        scene.InstallVersionOne();
+        FirmwareDevice device(scene.Firmware(), scene.row, kFirmwareEffects);
+        ManualClock clock(true);
+        TDriverUpdateData row;
+        row.Kind = c.kind;
+        row.DeviceType = c.type;
+        row.InstallType = 2;  // the package file itself is installed: here a folder stand-in
+        row.LocalPackage = scene.package.string();
+        row.Device = scene.row;
+        std::string remembered;
+        InstallThreadHooks hooks;
+        hooks.rememberDisplay = [&](const std::string& id) { remembered = id; };
+        TDriverInstallThread thread(device, clock, scene.Context(), scene.dir.Path() / "unpack", row, hooks);
+        thread.Join();
+        EXPECT_EQ(remembered, c.remembered ? scene.row.InstanceId : "") << c.kind << " " << int(c.type);
+    }
+}
 
 TEST(DriverInstall, ProblemDeviceBecomesGood) {
     InstallScene scene("firmware 2.0");

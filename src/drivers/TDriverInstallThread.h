@@ -1,0 +1,54 @@
+#pragma once
+// The install thread of one driver row: unpacks the downloaded package, backs up the current
+// driver, installs, checks the device again and rolls back when it ended up worse. Only one runs
+// at a time (the queues see to that). It tells its owner on its own thread; the page turns that
+// into messages for its GUI thread. Destroying it stops the re-check wait and joins.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/Clock.h"
+#include "drivers/DeviceEnumerator.h"
+#include "drivers/DriverRows.h"
+#include "drivers/TDriverInstallRun.h"
+
+namespace tessel::drivers {
+
+inline constexpr unsigned kDriverInstallFinishedMessage = 0x400 + 0xA0;
+
+struct InstallThreadHooks {
+    /// The row's state changed ("正在备份", "正在安装").
+    std::function<void(std::int32_t index, std::int32_t state)> phase;
+    /// The verdict: 0 installed, 1 restart needed, 2 failed, with the words about it.
+    std::function<void(std::int32_t index, int result, const std::string& why)> finished;
+    /// The display adapter's driver is about to be replaced: its instance id is kept so that the
+    /// next start can offer to put the old driver back if the screen no longer works.
+    std::function<void(const std::string& instanceId)> rememberDisplay;
+};
+
+class TDriverInstallThread {
+public:
+    /// `unpackRoot` is the private folder packages are unpacked into.
+    TDriverInstallThread(DeviceEnumerator& devices, Clock& clock, InstallRunContext context,
+                         std::filesystem::path unpackRoot, TDriverUpdateData row, InstallThreadHooks hooks);
+    ~TDriverInstallThread();
+    TDriverInstallThread(const TDriverInstallThread&) = delete;
+    TDriverInstallThread& operator=(const TDriverInstallThread&) = delete;
+
+    void Join();
+
+private:
+    void Work(const std::stop_token& stop);
+
+    DeviceEnumerator& m_devices;
+    Clock& m_clock;
+    InstallRunContext m_context;
+    std::filesystem::path m_unpackRoot;
+    TDriverUpdateData m_row;
+    InstallThreadHooks m_hooks;
+    std::jthread m_thread;
+};
+
+}  // namespace tessel::drivers
