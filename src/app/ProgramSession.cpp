@@ -10,7 +10,10 @@
 #include "monitor/TaskbarSensor.h"
 #include "net/HttpRequestOptions.h"
 #include "net/WebServiceAddress.h"
+#include "platform/AdminRights.h"
 #include "platform/LogonStart.h"
+#include "platform/RunEnvironment.h"
+#include "platform/SystemFolders.h"
 #include "powersave/TPowerSaveThread.h"
 
 namespace tessel {
@@ -161,6 +164,42 @@ ProgramSession::ProgramSession(Setup setup)
 
     ApplySensorOptions();
     m_sensorThread->Start();
+}
+
+std::string ProgramSession::DriverSaveDirectory() const {
+    std::string folder = SettingsStore(m_setup.settings).ReadString(SettingId::SavePath);
+    if (folder.empty()) folder = (m_setup.programFolder / "DriverUpdate").string();
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::filesystem::path ProgramSession::DriverBackupDirectory() const {
+    const std::string folder = SettingsStore(m_setup.settings).ReadString(SettingId::BackupPath);
+    return folder.empty() ? m_setup.programFolder / "DriverBackup" : std::filesystem::path(folder);
+}
+
+std::filesystem::path ProgramSession::DriverUnpackFolder() const {
+    const auto data =
+        m_setup.settings.defaultDataFolder.empty() ? m_setup.programFolder : m_setup.settings.defaultDataFolder;
+    return data / "_KX";
+}
+
+drivers::InstallRunContext ProgramSession::DriverInstallContext() const {
+    const auto environment = platform::ProcessEnvironment();
+    drivers::InstallRunContext context;
+    const auto root = environment("TESSEL_DRIVER_INSTALL_ROOT");
+    context.install.locations.installRoot = root && !root->empty() ? *root : std::string("/");
+    context.install.locations.kernelRelease = platform::ReadRunEnvironmentFacts().kernelRelease;
+    context.install.hasAdministratorRights = [] { return platform::HasAdministratorRights(); };
+    // A fixture tree of devices remembers its installs in its state file.
+    const auto sysRoot = environment("TESSEL_DRIVER_SYSROOT");
+    const auto stateFile = environment("TESSEL_DRIVER_STATE");
+    if (sysRoot && !sysRoot->empty() && *sysRoot != "/" && stateFile && !stateFile->empty()) {
+        context.install.stateFile = *stateFile;
+    }
+    context.backup.locations = context.install.locations;
+    context.backupDir = DriverBackupDirectory();
+    return context;
 }
 
 bool ProgramSession::RegisterLogonStart() {

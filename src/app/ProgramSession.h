@@ -33,6 +33,7 @@
 #include "core/GlobalState.h"
 #include "core/NotificationPlanner.h"
 #include "drivers/DriverManagement.h"
+#include "drivers/TDriverInstallRun.h"
 #include "hardware/SmartAcknowledgements.h"
 #include "hardware/TSmartInfoHelper.h"
 #include "history/SensorWatch.h"
@@ -228,6 +229,16 @@ public:
     TWiFiHelper* WifiHelper() const { return m_wifi.get(); }
     /// Driver management: the inventory, the driver scan and the new-device watch.
     drivers::DriverManagement* Drivers() const { return m_drivers.get(); }
+    /// The driver download folder ("Driver"/"SavePath") with its trailing separator.
+    std::string DriverSaveDirectory() const;
+    /// The driver backup folder ("Driver"/"BackupPath").
+    std::filesystem::path DriverBackupDirectory() const;
+    /// The private folder packages are unpacked into.
+    std::filesystem::path DriverUnpackFolder() const;
+    /// How driver packages are installed here: into TESSEL_DRIVER_INSTALL_ROOT ("/" when unset,
+    /// written only with administrator rights), recording into the simulated machine's state file
+    /// when the devices are a fixture tree, with a backup first into the backup folder.
+    drivers::InstallRunContext DriverInstallContext() const;
     const RecordDispatcher& Dispatcher() const { return *m_dispatcher; }
     /// The usage statistics (pings, user and disk reports); lives until the session ends.
     UsageStatistics& Statistics() { return *m_statistics; }

@@ -107,6 +107,7 @@ public:
 
     /// The 200 ms timer's work.
     DriverPageTick Tick();
+    void SetMaker(std::string maker) { m_maker = std::move(maker); }
     /// Set when an install said the program must restart before it can go on.
     void SetRestartBeforeContinue() { m_restartBeforeContinue = true; }
 

@@ -52,9 +52,12 @@
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
 #include "core/GlobalDataLayout.h"
+#include "drivers/DriverPackage.h"
+#include "drivers/DriverRows.h"
 #include "drivers/DriverScanFacts.h"
 #include "drivers/DriverServiceHttp.h"
 #include "drivers/gui/TDriverNotices.h"
+#include "drivers/gui/TDrvUpdateFrame.h"
 #include "hardware/gui/TFrameHardware.h"
 #include "monitor/gui/TFrameTemperature.h"
 #include "monitor/gui/TFrmTray.h"
@@ -278,9 +281,13 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
     page.share = [this] { ShareCapture(); };
     page.makeConfigurationPicture = [this] { MakeConfigurationPicture(); };
     page.driverStripLink = [this](DriverStripState state) {
-        // "重新扫描" and, after a network failure, "查看详情" scan again; the driver page that
-        // "查看详情" opens otherwise is not part of this build.
-        if (state != DriverStripState::Found && m_driverNotices != nullptr) m_driverNotices->StartScan();
+        // "查看详情" opens the driver page; "重新扫描" and, after a network failure, "查看详情"
+        // scan again.
+        if (state == DriverStripState::Found) {
+            OpenDriverPage();
+        } else if (m_driverNotices != nullptr) {
+            m_driverNotices->StartScan();
+        }
     };
     m_page = new TFrameHardware(std::move(page), this);
     CreateDriverNotices();
@@ -299,9 +306,9 @@ void TFormMain::CreatePages(QBoxLayout* tabs) {
         QString::fromUtf8("新机推荐"), [this] { return MakeComputerBuyPage(); }, false);
     m_pages->AddPage(
         QString::fromUtf8("电脑优化"), [this] { return MakeOptimizerPage(); }, false);
-    for (const char* caption : {"驱动管理", "电脑维修"}) {
-        m_pages->AddPage(QString::fromUtf8(caption), nullptr, false);
-    }
+    m_pages->AddPage(
+        QString::fromUtf8("驱动管理"), [this] { return MakeDriverPage(); }, true);
+    m_pages->AddPage(QString::fromUtf8("电脑维修"), nullptr, false);
     // Each activation of the optimizer's tab detects, unless its tree is filled already.
     connect(m_pages, &PageHost::PageSelected, this, [this](int index) {
         if (index == static_cast<int>(MainPage::Optimizer) && m_optiPage != nullptr) m_optiPage->RequestDetection();
@@ -1111,8 +1118,12 @@ void TFormMain::CreateDriverNotices() {
         const OsProfile profile = LoadOsProfile();
         return drivers::DriverFactsFromStores(m_session.Stores(), {profile.major, profile.minor, profile.is64Bit, ""});
     };
-    context.scanStarted = [this] { m_page->ShowDriverStrip(DriverStripState::Scanning); };
+    context.scanStarted = [this] {
+        m_page->ShowDriverStrip(DriverStripState::Scanning);
+        if (m_driverPage != nullptr) m_driverPage->ScanStarted();
+    };
     context.scanFinished = [this](const drivers::DriverScanOutcome& outcome) {
+        if (m_driverPage != nullptr) m_driverPage->ScanFinished(outcome);
         const int count = static_cast<int>(outcome.rows.offers.size());
         m_page->ShowDriverStrip(outcome.networkFailed ? DriverStripState::NetworkFailed
                                 : count > 0           ? DriverStripState::Found
@@ -1121,7 +1132,19 @@ void TFormMain::CreateDriverNotices() {
         // The watch starts once the first scan has filled the known devices.
         m_driverNotices->StartWatching();
     };
-    context.installRequested = [this] { RestoreWindow(); };
+    context.installRequested = [this] {
+        RestoreWindow();
+        OpenDriverPage();
+    };
+    context.driverBusy = [this] { return m_driverPage != nullptr && m_driverPage->Busy(); };
+    context.candidatesChanged = [this] {
+        if (m_driverPage == nullptr || m_session.Drivers() == nullptr) return;
+        m_driverPage->ReplaceRows(
+            drivers::BuildDriverRows(m_session.Drivers()->Engine().Candidates(), m_session.DriverSaveDirectory()));
+    };
+    context.deviceRemoved = [this](const std::string& hardwareId) {
+        if (m_driverPage != nullptr) m_driverPage->RemoveDeviceRow(hardwareId);
+    };
     if (const auto registry = RegistrySettings::FromEnvironment()) context.reportKey = registry->ReadReportKey();
     context.statisticsBase = SettingsStore(m_session.Settings()).ReadString(SettingId::StatisticsServer);
     context.poster = drivers::HttpReportPoster();
@@ -1134,6 +1157,58 @@ void TFormMain::CreateDriverNotices() {
         return graphics;
     };
     m_driverNotices = new drivers::TDriverNotices(std::move(context), this);
+}
+
+drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
+    drivers::DriverManagement* management = m_session.Drivers();
+    drivers::TDrvUpdateFrame::Context context;
+    context.devices = management != nullptr ? &management->Enumerator() : nullptr;
+    context.programFolder = m_session.ProgramFolder();
+    context.loadLibrary = [folder = m_session.ProgramFolder()](const std::filesystem::path& path) {
+        return CompanionFiles(folder).LoadCompanionLibrary(path);
+    };
+    context.clock = &DefaultClock();
+    context.startScan = [this] { return m_driverNotices != nullptr && m_driverNotices->StartScan(); };
+    context.saveDirectory = [this] { return m_session.DriverSaveDirectory(); };
+    context.unpackRoot = m_session.DriverUnpackFolder();
+    context.installContext = [this] { return m_session.DriverInstallContext(); };
+    context.freeBytes = [](const std::string& path) { return drivers::FreeBytesFor(path); };
+    context.downloadStatus.read = [this](const std::string& package) {
+        return SettingsStore(m_session.Settings()).ReadDriverDownloadStatus(package);
+    };
+    context.downloadStatus.write = [this](const std::string& package, std::int32_t percent) {
+        SettingsStore(m_session.Settings()).WriteDriverDownloadStatus(package, percent);
+    };
+    context.downloadStatus.erase = [this](const std::string& package) {
+        SettingsStore(m_session.Settings()).File().DeleteKey(kDriverDownloadStatusSection, package);
+    };
+    context.maker = [this] { return drivers::DriverFactsFromStores(m_session.Stores(), {}).machine.maker; };
+    context.productName = std::string(kProductName);
+    context.forumUrl = std::string(kForumUrl);
+    context.rememberDisplay = [this](const std::string& instanceId) {
+        SettingsStore(m_session.Settings()).WriteString(SettingId::InstanceID, instanceId);
+    };
+    context.inform = [this](const std::string& title, const std::string& text) {
+        tessel::ShowInformation(m_session.State(), title + "\n" + text, this);
+    };
+    context.ask = [this](const std::string& question, std::function<void(bool yes)> answered) {
+        AskQuestion(m_session.State(), question, this, std::move(answered));
+    };
+    context.openUrl = [this](const std::string& url) { OpenUrl(url); };
+    context.chooseSaveFolder = [this] { OpenOptions(OptionTab::Other); };
+    context.restart = [] {
+        return RequestSystemRestart() ? std::string() : std::string("无法重新启动电脑，请手动重新启动。");
+    };
+    m_driverPage = new drivers::TDrvUpdateFrame(std::move(context), this);
+    if (management != nullptr) management->Engine().SetOnQueryDevice(m_driverPage->ScanningDeviceSink());
+    connect(m_driverPage, &drivers::TDrvUpdateFrame::RowsChanged, this, [this](int open) {
+        m_page->ShowDriverStrip(open > 0 ? DriverStripState::Found : DriverStripState::AllFine, open);
+    });
+    return m_driverPage;
+}
+
+void TFormMain::OpenDriverPage() {
+    m_pages->Select(static_cast<int>(MainPage::Drivers));
 }
 
 void TFormMain::StartFirstDriverScan(bool splashStart) {

@@ -20,7 +20,8 @@
 
 namespace tessel::drivers {
 class TDriverNotices;
-}
+class TDrvUpdateFrame;
+}  // namespace tessel::drivers
 
 class QBoxLayout;
 class QMenu;
@@ -123,6 +124,9 @@ private:
     void OpenComparison();
     void OpenUsbDebuggingHelp();
     TFrame_Opti* MakeOptimizerPage();
+    drivers::TDrvUpdateFrame* MakeDriverPage();
+    /// Brings the driver page ("驱动管理") to the front.
+    void OpenDriverPage();
     TFrameComputerBuy* MakeComputerBuyPage();
     /// "生成电脑配置图": the hardware page's report of type 5, whose ranking page shows the picture.
     void MakeConfigurationPicture();
@@ -197,6 +201,7 @@ private:
     bool m_rebootAsked = false;
     UpdateStatusLine* m_updateLine = nullptr;
     drivers::TDriverNotices* m_driverNotices = nullptr;
+    drivers::TDrvUpdateFrame* m_driverPage = nullptr;
 };
 
 }  // namespace tessel

@@ -74,6 +74,7 @@ void TDriverNotices::DevicesChanged() {
 void TDriverNotices::ShowNewDevices(std::vector<THardwareData> devices) {
     // The driver page's rows come from the candidate list, which the watch has already changed.
     if (devices.empty()) return;
+    if (m_context.candidatesChanged) m_context.candidatesChanged();
     if (m_notice) {
         m_notice->AddDevices(std::move(devices));
         return;
@@ -93,6 +94,7 @@ void TDriverNotices::ShowNewDevices(std::vector<THardwareData> devices) {
 
 void TDriverNotices::RemoveDevice(const std::string& hardwareId) {
     if (m_notice) m_notice->RemoveDevice(hardwareId);
+    if (m_context.deviceRemoved) m_context.deviceRemoved(hardwareId);
 }
 
 void TDriverNotices::MaybeUpload() {

@@ -39,6 +39,10 @@ public:
         std::function<bool()> driverBusy;
         /// "安装驱动" in the notice.
         std::function<void()> installRequested;
+        /// The watch changed the candidates (new devices): the driver page builds its rows again.
+        std::function<void()> candidatesChanged;
+        /// A device with this hardware id went away.
+        std::function<void(const std::string& hardwareId)> deviceRemoved;
         /// The phone search's result (0x4A9 / 0x4AA).
         std::function<void(bool found)> phoneSearch;
         /// The hardware report upload: key, statistics service, poster (empty: no upload).

@@ -1,0 +1,106 @@
+// The driver page against the web-service stand-in: the fixture machine's Wi-Fi card without its
+// firmware is offered a package, and "安装" on its row downloads it through the download engine,
+// backs up, installs into a temporary root and checks the device until the row reads "已安装".
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "WebServiceProcess.h"
+#include "core/Clock.h"
+#include "drivers/DriverLibrary.h"
+#include "drivers/DriverRows.h"
+#include "drivers/DriverServiceHttp.h"
+#include "drivers/TDriverUpdate.h"
+#include "drivers/gui/TDrvUpdateFrame.h"
+#include "support/QtTestApplication.h"
+#include "support/TestSupport.h"
+
+namespace tessel::drivers {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWifiId = "PCI\\VEN_10EC&DEV_B822&SUBSYS_B02310EC&REV_00";
+
+class DriverPageEndToEnd : public test::QtApplicationSuite {
+protected:
+    DriverPageEndToEnd()
+        : service(dir.Path() / "store.db"),
+          sysroot("TESSEL_DRIVER_SYSROOT", test::Fixture("sysfs/driver-devices").string()),
+          stateEnv("TESSEL_DRIVER_STATE", (dir.Path() / "state").string()),
+          library(DriverLibrary::PlainOpener(TESSEL_PROGRAM_BUILD_DIR)),
+          engine(library, HttpDriverQueryTransport(), service.Base()) {
+        test::WriteFile(dir.Path() / "state", "");
+        DriverScanFacts facts;
+        facts.pciDevices = {{"10EC", "B822", "B02310EC", "Network / Other"}};
+        engine.SetFacts(facts);
+    }
+
+    TDrvUpdateFrame::Context Context() {
+        TDrvUpdateFrame::Context context;
+        context.devices = &library;
+        context.programFolder = TESSEL_PROGRAM_BUILD_DIR;
+        context.clock = &clock;
+        context.saveDirectory = [this] { return (dir.Path() / "save").string() + "/"; };
+        context.unpackRoot = dir.Path() / "unpack";
+        context.installContext = [this] {
+            InstallRunContext run;
+            run.install.locations = {dir.Path() / "root", "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
+            run.install.hasAdministratorRights = [] { return false; };
+            run.install.stateFile = dir.Path() / "state";
+            run.backup.locations = run.install.locations;
+            run.backupDir = dir.Path() / "backups";
+            return run;
+        };
+        context.freeBytes = [](const std::string&) { return std::uint64_t{1} << 40; };
+        context.downloadStatus.read = [](const std::string&) { return kNoDownloadStatus; };
+        context.productName = "Tessel";
+        return context;
+    }
+
+    test::TempDir dir;
+    test::WebServiceProcess service;
+    test::ScopedEnv sysroot;
+    test::ScopedEnv stateEnv;
+    DriverLibrary library;
+    TDriverUpdate engine;
+    ManualClock clock{true};
+};
+
+TEST_F(DriverPageEndToEnd, InstallOnTheRowDownloadsInstallsAndChecks) {
+    ASSERT_NE(service.Port(), 0) << service.FirstLine();
+    TDrvUpdateFrame page(Context());
+    page.resize(800, 420);
+    page.show();
+    page.ScanStarted();
+    engine.Scan();
+    ASSERT_FALSE(engine.NetworkFailed());
+    DriverScanOutcome outcome;
+    outcome.rows = BuildDriverRows(engine.Candidates(), "/elsewhere/");
+    page.ScanFinished(outcome);
+
+    TDriverPanel* wifi = nullptr;
+    for (auto* panel : page.Panels()) {
+        const auto* row = page.Model().OfferByIndex(panel->RowIndex());
+        if (row != nullptr && row->HardwareId == kWifiId) wifi = panel;
+    }
+    ASSERT_NE(wifi, nullptr);
+    const std::int32_t index = wifi->RowIndex();
+    EXPECT_EQ(page.Model().OfferByIndex(index)->LocalPackage, (dir.Path() / "save/rtw88-8822be-firmware.zip").string());
+    EXPECT_EQ(wifi->ButtonTexts(), QStringList({QString::fromUtf8("安装")}));
+    test::SaveScreenshotIfAsked(page, "driver-page-offer.png");
+
+    wifi->Button(RowButton::Install)->click();
+    ASSERT_TRUE(PumpUntil([&] { return page.Model().OfferByIndex(index)->RowState == kRowInstalled; }))
+        << wifi->StatusText().toStdString();
+    EXPECT_EQ(wifi->StatusText(), QString::fromUtf8("已安装"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "root/lib/firmware/updates/rtw88/rtw8822b_fw.bin"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "save/rtw88-8822be-firmware.zip"));
+    EXPECT_FALSE(fs::is_empty(dir.Path() / "backups")) << "a backup precedes the install";
+    EXPECT_TRUE(PumpUntil([&] { return !page.Busy(); })) << "the next tick sees nothing left to do";
+    test::SaveScreenshotIfAsked(page, "driver-page-installed.png");
+}
+
+}  // namespace
+}  // namespace tessel::drivers
