@@ -8,6 +8,7 @@
 /// volume, at its shortest mount point.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,10 @@ std::vector<Volume> FixedVolumes();
 
 /// The sums over `volumes`.
 VolumeTotals SumVolumes(const std::vector<Volume>& volumes);
+
+/// The bytes an ordinary user may still write on the file system holding `path`; a path that does
+/// not exist yet is asked about through the nearest folder above it that does (a folder about to be
+/// created). Nothing when no such folder can be queried (GetDiskFreeSpaceEx of the folder's drive).
+std::optional<std::uint64_t> AvailableBytesAt(const std::filesystem::path& path);
 
 }  // namespace tessel::platform

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include <sys/statvfs.h>
 
@@ -108,6 +110,22 @@ VolumeTotals SumVolumes(const std::vector<Volume>& volumes) {
         totals.availableBytes += volume.availableBytes;
     }
     return totals;
+}
+
+std::optional<std::uint64_t> AvailableBytesAt(const std::filesystem::path& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(path, error).lexically_normal();
+    if (error) return std::nullopt;
+    while (true) {
+        struct statvfs space {};
+        if (::statvfs(folder.c_str(), &space) == 0) {
+            return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        if (!folder.has_relative_path()) return std::nullopt;
+        folder = folder.parent_path();
+    }
 }
 
 }  // namespace tessel::platform

@@ -190,6 +190,13 @@ bool SettingsStore::WriteString(SettingId id, std::string_view value) {
     }
 }
 
+std::string SettingsStore::TakeString(SettingId id) {
+    std::string value = ReadString(id);
+    const SettingDefinition& definition = SettingDefinitionOf(id);
+    if (m_file.ReadValue(definition.section, definition.key)) m_file.DeleteKey(definition.section, definition.key);
+    return value;
+}
+
 bool SettingsStore::ScoresAreCurrent() {
     return ReadString(SettingId::ScoreVersion) == kCurrentScoreVersion;
 }

@@ -75,6 +75,11 @@ public:
     bool WriteDate(SettingId id, std::chrono::year_month_day value);
     bool WriteString(SettingId id, std::string_view value);
 
+    /// Reads a string key and removes it from the file, for values that are used once (the display
+    /// device remembered across a driver change). The value is returned even when the file could
+    /// not be rewritten.
+    std::string TakeString(SettingId id);
+
     /// The typed defaults (what a read of a missing key gives).
     static bool DefaultBool(SettingId id);
     static std::int32_t DefaultInteger(SettingId id);

@@ -114,6 +114,22 @@ TEST(Volumes, SpaceComesFromTheMountPoint) {
     EXPECT_EQ(totals.availableBytes, volumes[0].availableBytes + volumes[1].availableBytes);
 }
 
+TEST(Volumes, FreeSpaceOfAFolderNotMadeYetIsItsParentsFileSystem) {
+    test::TempDir folder;
+    test::WriteFile(folder / "file", "x");
+    const auto existing = AvailableBytesAt(folder.Path());
+    ASSERT_TRUE(existing);
+    const fs::path cases[] = {folder / "backups/20240102_0", folder / "file/below-a-file", folder / "a/../b"};
+    for (const auto& path : cases) {
+        const auto available = AvailableBytesAt(path);
+        ASSERT_TRUE(available) << path;
+        // The same file system: equal unless something else wrote in between, so only near.
+        const auto difference = *available > *existing ? *available - *existing : *existing - *available;
+        EXPECT_LT(difference, std::uint64_t{1} << 30) << path;
+    }
+    EXPECT_FALSE(AvailableBytesAt(""));
+}
+
 // ---- power ----------------------------------------------------------------------------------
 
 TEST(PowerStatus, ReadsPowerSupplyFixtures) {

@@ -397,6 +397,21 @@ TEST_F(SettingsStoreTest, KeysAreUsedWithTheirOwnType) {
     EXPECT_FALSE(std::filesystem::exists(m_file));
 }
 
+TEST_F(SettingsStoreTest, ATakenValueIsGoneFromTheFile) {
+    SettingsStore store(Context());
+    ASSERT_TRUE(store.WriteString(SettingId::SavePath, "/data/drivers"));
+    ASSERT_TRUE(store.WriteString(SettingId::InstanceID, "PCI\\VEN_8086&DEV_5917\\0000:00:02.0"));
+    EXPECT_EQ(store.TakeString(SettingId::InstanceID), "PCI\\VEN_8086&DEV_5917\\0000:00:02.0");
+    EXPECT_FALSE(store.File().ReadValue("Driver", "InstanceID"));
+    EXPECT_EQ(store.TakeString(SettingId::InstanceID), "");
+    EXPECT_EQ(store.ReadString(SettingId::SavePath), "/data/drivers");  // its neighbour stays
+
+    // A missing file stays missing.
+    std::filesystem::remove(m_file);
+    EXPECT_EQ(store.TakeString(SettingId::InstanceID), "");
+    EXPECT_FALSE(std::filesystem::exists(m_file));
+}
+
 TEST_F(SettingsStoreTest, WritersInSeveralThreadsLoseNothing) {
     constexpr int kThreads = 4;
     constexpr int kGroups = 5;

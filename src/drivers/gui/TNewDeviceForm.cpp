@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "drivers/gui/DriverTabParts.h"
 #include "ui/DialogParts.h"
 #include "ui/QtText.h"
 #include "ui/WindowsColour.h"
@@ -18,34 +18,6 @@ namespace {
 
 constexpr int kRowHeight = 50;
 constexpr std::uint32_t kKindColour = 10066329;  // grey
-
-// The two row pictures: a circuit board for devices and a handset for phones.
-QPixmap RowPicture(int index) {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (index == 1) {
-        painter.setBrush(QColor(0x35, 0x6F, 0xB5));
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(8, 2, 16, 28), 3, 3);
-        painter.setBrush(QColor(0xDD, 0xEE, 0xFF));
-        painter.drawRect(QRectF(10, 6, 12, 18));
-        painter.drawEllipse(QPointF(16, 27), 1.5, 1.5);
-    } else {
-        painter.setBrush(QColor(0x3C, 0x9A, 0x5F));
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(3, 7, 26, 18), 2, 2);
-        painter.setBrush(QColor(0x22, 0x22, 0x22));
-        painter.drawRect(QRectF(11, 11, 10, 10));
-        painter.setPen(QPen(QColor(0xC8, 0xA0, 0x3C), 1.5));
-        for (int x = 8; x <= 24; x += 4) {
-            painter.drawLine(QPointF(x, 3), QPointF(x, 7));
-            painter.drawLine(QPointF(x, 25), QPointF(x, 29));
-        }
-    }
-    return picture;
-}
 
 }  // namespace
 
@@ -135,7 +107,7 @@ void TNewDeviceForm::Rebuild() {
         auto* item = new QTreeWidgetItem(m_grid);
         item->setText(0, Text(m_rows.CellText(i, 0)));
         item->setText(1, Text(m_rows.CellText(i, 1)));
-        item->setIcon(0, QIcon(RowPicture(m_rows.ImageIndex(i))));
+        item->setIcon(0, QIcon(DevicePicture(m_rows.ImageIndex(i) == 1)));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setSizeHint(0, QSize(350, kRowHeight));
         const QColor background = FromWindowsColour(NewDeviceList::RowColour(i));
