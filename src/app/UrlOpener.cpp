@@ -64,4 +64,14 @@ bool OpenDocument(const std::filesystem::path& file, const ProgramLauncher& laun
     return launcher({"xdg-open", absolute.string()});
 }
 
+bool OpenFolder(const std::filesystem::path& folder, const ProgramLauncher& launcher) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (error || !std::filesystem::is_directory(absolute, error)) {
+        TESSEL_TRACE("app", "not opened: no such folder");
+        return false;
+    }
+    return launcher({"xdg-open", absolute.string()});
+}
+
 }  // namespace tessel

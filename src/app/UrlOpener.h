@@ -28,4 +28,8 @@ bool OpenUrl(std::string_view url, const std::filesystem::path& browserPath = {}
 /// passed by its absolute path so no name is ever read as an option. True when the opener started.
 bool OpenDocument(const std::filesystem::path& file, const ProgramLauncher& launcher = PlatformLauncher());
 
+/// Opens a folder of the program's (the driver backups) in the desktop's file manager: an existing
+/// folder, passed by its absolute path. True when the opener started.
+bool OpenFolder(const std::filesystem::path& folder, const ProgramLauncher& launcher = PlatformLauncher());
+
 }  // namespace tessel

@@ -79,18 +79,6 @@ std::optional<std::string> PackageFileName(std::string_view packageName, std::st
     return std::nullopt;
 }
 
-std::uint64_t FreeBytesFor(const std::filesystem::path& path) {
-    std::error_code error;
-    auto folder = path;
-    while (!folder.empty() && !std::filesystem::exists(folder, error)) {
-        if (folder == folder.parent_path()) break;
-        folder = folder.parent_path();
-    }
-    if (folder.empty()) folder = ".";
-    const auto space = std::filesystem::space(folder, error);
-    return error ? 0 : space.available;
-}
-
 bool DownloadSizeMatches(std::uint64_t size, std::int64_t driverSize) {
     return driverSize <= 0 || size == static_cast<std::uint64_t>(driverSize);
 }

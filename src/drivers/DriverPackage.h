@@ -20,10 +20,6 @@ bool IsPlainFileName(std::string_view name);
 /// and fragment cut off) when that is plain; nothing otherwise.
 std::optional<std::string> PackageFileName(std::string_view packageName, std::string_view downloadUrl);
 
-/// The bytes this user may still write on the file system that holds `path` (or would hold it:
-/// its nearest existing folder); 0 when that cannot be told.
-std::uint64_t FreeBytesFor(const std::filesystem::path& path);
-
 /// A download of `size` bytes is whole when the service gave no size (0 or less) or the same one.
 bool DownloadSizeMatches(std::uint64_t size, std::int64_t driverSize);
 

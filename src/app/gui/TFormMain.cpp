@@ -52,7 +52,8 @@
 #include "benchmark/gui/TFramePerformance.h"
 #include "core/FullScreenDetection.h"
 #include "core/GlobalDataLayout.h"
-#include "drivers/DriverPackage.h"
+#include "drivers/DisplayRecovery.h"
+#include "drivers/DriverBackupSets.h"
 #include "drivers/DriverRows.h"
 #include "drivers/DriverScanFacts.h"
 #include "drivers/DriverServiceHttp.h"
@@ -65,6 +66,7 @@
 #include "net/FormEncoding.h"
 #include "net/WebServiceAddress.h"
 #include "optimizer/OptiPrivileges.h"
+#include "platform/Volumes.h"
 #include "optimizer/OptimizerParts.h"
 #include "optimizer/gui/TFrame_Opti.h"
 #include "options/gui/TFrmOption.h"
@@ -1111,6 +1113,8 @@ void TFormMain::OpenStartPage() {
 }
 
 void TFormMain::CreateDriverNotices() {
+    // The display adapter whose driver was replaced in the last run is checked after the scan.
+    m_displayToCheck = SettingsStore(m_session.Settings()).TakeString(SettingId::InstanceID);
     drivers::TDriverNotices::Context context;
     context.drivers = m_session.Drivers();
     context.mainWindow = this;
@@ -1123,7 +1127,13 @@ void TFormMain::CreateDriverNotices() {
         if (m_driverPage != nullptr) m_driverPage->ScanStarted();
     };
     context.scanFinished = [this](const drivers::DriverScanOutcome& outcome) {
-        if (m_driverPage != nullptr) m_driverPage->ScanFinished(outcome);
+        if (m_driverPage != nullptr) {
+            m_driverPage->ScanFinished(outcome);
+            if (auto* backup = m_driverPage->BackupTab(); backup != nullptr && m_session.Drivers() != nullptr) {
+                backup->SetInventory(m_session.Drivers()->Engine().InventoryDevices());
+            }
+        }
+        OfferDisplayRecovery();
         const int count = static_cast<int>(outcome.rows.offers.size());
         m_page->ShowDriverStrip(outcome.networkFailed ? DriverStripState::NetworkFailed
                                 : count > 0           ? DriverStripState::Found
@@ -1136,7 +1146,9 @@ void TFormMain::CreateDriverNotices() {
         RestoreWindow();
         OpenDriverPage();
     };
-    context.driverBusy = [this] { return m_driverPage != nullptr && m_driverPage->Busy(); };
+    context.driverBusy = [this] {
+        return (m_driverPage != nullptr && m_driverPage->Busy()) || m_driverRestoring.load();
+    };
     context.candidatesChanged = [this] {
         if (m_driverPage == nullptr || m_session.Drivers() == nullptr) return;
         m_driverPage->ReplaceRows(
@@ -1172,7 +1184,7 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
     context.saveDirectory = [this] { return m_session.DriverSaveDirectory(); };
     context.unpackRoot = m_session.DriverUnpackFolder();
     context.installContext = [this] { return m_session.DriverInstallContext(); };
-    context.freeBytes = [](const std::string& path) { return drivers::FreeBytesFor(path); };
+    context.freeBytes = [](const std::string& path) { return platform::AvailableBytesAt(path).value_or(0); };
     context.downloadStatus.read = [this](const std::string& package) {
         return SettingsStore(m_session.Settings()).ReadDriverDownloadStatus(package);
     };
@@ -1199,12 +1211,69 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
     context.restart = [] {
         return RequestSystemRestart() ? std::string() : std::string("无法重新启动电脑，请手动重新启动。");
     };
+    if (management != nullptr) {
+        const auto install = m_session.DriverInstallContext();
+        drivers::DriverBackupTab::Context backup;
+        backup.backupFolder = [this] { return m_session.DriverBackupDirectory(); };
+        backup.backup = install.backup;
+        backup.enumerator = &management->Enumerator();
+        backup.makeRecord = [management](const drivers::THardwareData& values) {
+            return management->Engine().MakeRecord(values);
+        };
+        backup.inform = [this](std::string_view title, std::string_view text) {
+            tessel::ShowInformation(m_session.State(), std::string(title) + "\n" + std::string(text), this);
+        };
+        backup.openFolder = [this](const std::filesystem::path& folder) {
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            if (!OpenFolder(folder)) tessel::ShowInformation(m_session.State(), "无法打开驱动备份目录。", this);
+        };
+        backup.chooseFolder = [this] { OpenOptions(OptionTab::Other); };
+        context.backupTab = std::move(backup);
+        drivers::DriverRestoreTab::Context restore;
+        restore.backupFolder = [this] { return m_session.DriverBackupDirectory(); };
+        restore.locations = install.install.locations;
+        restore.restoring = &m_driverRestoring;
+        restore.inform = [this](std::string_view title, std::string_view text) {
+            tessel::ShowInformation(m_session.State(), std::string(title) + "\n" + std::string(text), this);
+        };
+        restore.ask = [this](std::string_view question, std::function<void(bool yes)> answered) {
+            AskQuestion(m_session.State(), question, this, std::move(answered));
+        };
+        restore.displayRestored = [this] {
+            AskQuestion(m_session.State(), drivers::kDisplayRestartQuestion, this, [this](bool yes) {
+                if (yes && !RequestSystemRestart()) {
+                    tessel::ShowInformation(m_session.State(), "无法重新启动电脑，请手动重新启动。", this);
+                }
+            });
+        };
+        context.restoreTab = std::move(restore);
+    }
     m_driverPage = new drivers::TDrvUpdateFrame(std::move(context), this);
     if (management != nullptr) management->Engine().SetOnQueryDevice(m_driverPage->ScanningDeviceSink());
     connect(m_driverPage, &drivers::TDrvUpdateFrame::RowsChanged, this, [this](int open) {
         m_page->ShowDriverStrip(open > 0 ? DriverStripState::Found : DriverStripState::AllFine, open);
     });
     return m_driverPage;
+}
+
+void TFormMain::OfferDisplayRecovery() {
+    // Only after an update of the display adapter's driver, and once.
+    if (m_displayToCheck.empty() || m_driverPage == nullptr || m_session.Drivers() == nullptr) return;
+    const auto device = m_session.Drivers()->Enumerator().GetDriverInfo("", m_displayToCheck);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = screen != nullptr ? screen->geometry().width() : 0;
+    if (!drivers::IsDisplayBroken(device, width)) return;
+    const auto entry =
+        drivers::FindDisplayBackup(drivers::LoadBackupSets(m_session.DriverBackupDirectory()), m_displayToCheck);
+    if (!entry) return;
+    m_displayToCheck.clear();
+    AskQuestion(m_session.State(), drivers::kDisplayRestoreQuestion, this, [this, entry = *entry](bool yes) {
+        if (!yes || m_driverPage == nullptr || m_driverPage->RestoreTab() == nullptr) return;
+        OpenDriverPage();
+        m_driverPage->ShowTab(drivers::DriverTab::Restore);
+        m_driverPage->RestoreTab()->RestoreDisplayEntry(entry);
+    });
 }
 
 void TFormMain::OpenDriverPage() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The main window: borderless 800 × 570, with the banner, the page tabs, the tray icon and the
 // menus. It carries out what the program session decides (the records' windows, the sensor
 // reports, the shutdown of its pages) and what the cross-process commands ask; the subsystems
@@ -127,6 +128,9 @@ private:
     drivers::TDrvUpdateFrame* MakeDriverPage();
     /// Brings the driver page ("驱动管理") to the front.
     void OpenDriverPage();
+    /// After a driver scan: when the display adapter updated in the last run looks broken and its
+    /// old driver was saved, offers to put it back.
+    void OfferDisplayRecovery();
     TFrameComputerBuy* MakeComputerBuyPage();
     /// "生成电脑配置图": the hardware page's report of type 5, whose ranking page shows the picture.
     void MakeConfigurationPicture();
@@ -202,6 +206,8 @@ private:
     UpdateStatusLine* m_updateLine = nullptr;
     drivers::TDriverNotices* m_driverNotices = nullptr;
     drivers::TDrvUpdateFrame* m_driverPage = nullptr;
+    std::atomic<bool> m_driverRestoring{false};
+    std::string m_displayToCheck;
 };
 
 }  // namespace tessel

@@ -22,6 +22,7 @@
 #include "drivers/BackupPlan.h"
 #include "drivers/DeviceEnumerator.h"
 #include "drivers/TDriverBackupJob.h"
+#include "drivers/gui/DriverProgressForm.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -29,7 +30,6 @@ class QTreeWidgetItem;
 
 namespace tessel::drivers {
 
-class DriverProgressForm;
 
 inline constexpr const char* kBackupDoneTitle = "选择的硬件驱动备份完毕！";
 inline constexpr const char* kBackupDoneText =

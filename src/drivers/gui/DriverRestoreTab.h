@@ -18,6 +18,7 @@
 
 #include "drivers/DriverBackupSets.h"
 #include "drivers/TDriverBackupJob.h"
+#include "drivers/gui/DriverProgressForm.h"
 
 class QPushButton;
 class QStackedLayout;
@@ -25,7 +26,6 @@ class QTreeWidget;
 
 namespace tessel::drivers {
 
-class DriverProgressForm;
 
 inline constexpr const char* kRestoreDoneTitle = "选择的硬件驱动备份已经恢复！";
 inline constexpr const char* kRestoreDoneText =

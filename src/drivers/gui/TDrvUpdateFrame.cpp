@@ -97,13 +97,21 @@ TDrvUpdateFrame::TDrvUpdateFrame(Context context, QWidget* parent)
     auto* install = new QWidget(m_tabs);
     BuildInstallTab(install);
     m_tabs->addWidget(install);
-    const auto addTab = [&](const std::function<QWidget*(QWidget*)>& make, const char* missing) {
-        QWidget* tab = make ? make(m_tabs) : nullptr;
-        if (tab == nullptr) tab = PlainLabel(missing, m_tabs, "lblNoTab");
-        m_tabs->addWidget(tab);
-    };
-    addTab(m_context.makeBackupTab, "驱动备份在这个版本中不可用。");
-    addTab(m_context.makeRestoreTab, "驱动恢复在这个版本中不可用。");
+    if (m_context.backupTab) {
+        m_backupTab = new DriverBackupTab(*m_context.backupTab, m_tabs);
+        m_tabs->addWidget(m_backupTab);
+    } else {
+        m_tabs->addWidget(PlainLabel("驱动备份在这个版本中不可用。", m_tabs, "lblNoTab"));
+    }
+    if (m_context.restoreTab) {
+        m_restoreTab = new DriverRestoreTab(*m_context.restoreTab, m_tabs);
+        m_tabs->addWidget(m_restoreTab);
+    } else {
+        m_tabs->addWidget(PlainLabel("驱动恢复在这个版本中不可用。", m_tabs, "lblNoTab"));
+    }
+    if (m_backupTab != nullptr && m_restoreTab != nullptr) {
+        connect(m_backupTab, &DriverBackupTab::BackupFinished, m_restoreTab, &DriverRestoreTab::Reload);
+    }
     layout->addWidget(m_tabs, 1);
 
     m_timer = new QTimer(this);
@@ -237,6 +245,8 @@ void TDrvUpdateFrame::BuildInstallTab(QWidget* tab) {
 
 void TDrvUpdateFrame::ShowTab(DriverTab tab) {
     m_tabs->setCurrentIndex(static_cast<int>(tab));
+    // The backup tab lists its devices at its first visit.
+    if (tab == DriverTab::Backup && m_backupTab != nullptr) m_backupTab->Activate();
     for (std::size_t i = 0; i < m_tabButtons.size(); ++i)
         m_tabButtons[i]->setChecked(i == static_cast<std::size_t>(tab));
 }
@@ -513,6 +523,8 @@ void TDrvUpdateFrame::TimerTick() {
     for (const auto tab : {DriverTab::Backup, DriverTab::Restore}) {
         TabButton(tab)->setEnabled(!installing && !m_model.Scanning());
     }
+    if (m_backupTab != nullptr) m_backupTab->SetInstallRunning(installing);
+    if (m_restoreTab != nullptr) m_restoreTab->SetInstallRunning(installing);
     if (m_model.Scanning()) {
         std::lock_guard lock(m_scanningDevice->lock);
         m_model.SetScanningDevice(m_scanningDevice->description);
@@ -570,6 +582,7 @@ void TDrvUpdateFrame::InstallFinished(std::int32_t index, int result, const std:
         m_why.erase(index);
     }
     m_model.OnInstallFinished(index, result);
+    if (m_restoreTab != nullptr) m_restoreTab->Reload();  // the install's backup is a new set
     m_timer->start();
     RefreshRows();
     emit RowsChanged(OpenRows());

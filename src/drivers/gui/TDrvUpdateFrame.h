@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "drivers/DriverPageModel.h"
 #include "drivers/TDriverInstallRun.h"
 #include "drivers/TDriverUpdateThread.h"
+#include "drivers/gui/DriverBackupTab.h"
+#include "drivers/gui/DriverRestoreTab.h"
 #include "drivers/gui/TDriverPanel.h"
 #include "net/TPDownWrapper.h"
 
@@ -81,9 +84,9 @@ public:
         /// A failed row's "告知工作人员此问题" / "查看其他解决办法"; `reported` marks the row.
         std::function<void(const TDriverUpdateData& row, std::function<void()> reported)> reportFailure;
         std::function<void(const TDriverUpdateData& row)> showAdvice;
-        /// The backup and restore tabs (built by the caller with the same facilities), may be null.
-        std::function<QWidget*(QWidget* parent)> makeBackupTab;
-        std::function<QWidget*(QWidget* parent)> makeRestoreTab;
+        /// The backup and restore tabs' facilities; a tab without them says it is not available.
+        std::optional<DriverBackupTab::Context> backupTab;
+        std::optional<DriverRestoreTab::Context> restoreTab;
     };
 
     explicit TDrvUpdateFrame(Context context, QWidget* parent = nullptr);
@@ -119,6 +122,8 @@ public:
     QPushButton* FixAllButton() const { return m_fixAll; }
     QLabel* RescanLink() const { return m_rescan; }
     QWidget* TabButton(DriverTab tab) const;
+    DriverBackupTab* BackupTab() const { return m_backupTab; }
+    DriverRestoreTab* RestoreTab() const { return m_restoreTab; }
     /// One timer step, for tests that do not wait for the timer.
     void TimerTick();
 
@@ -172,6 +177,8 @@ private:
     QLabel* m_emptyText = nullptr;
     QProgressBar* m_scanning = nullptr;
     QPushButton* m_saveFolder = nullptr;
+    DriverBackupTab* m_backupTab = nullptr;
+    DriverRestoreTab* m_restoreTab = nullptr;
     std::vector<TDriverPanel*> m_panels;
     std::vector<QLabel*> m_headers;
     QTimer* m_timer = nullptr;
