@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Process.h"
+#include "platform/SystemRestart.h"
 
 namespace tessel {
 
@@ -52,6 +53,10 @@ std::string ApplyPrivilegedSysctls(const std::vector<OptiPrivilegedWrite>& write
 }
 
 bool RequestSystemRestart() {
+    const platform::RestartResult restarted = platform::RestartComputer();
+    if (restarted.ok) return true;
+    // logind refused or is not there: the desktop's own restart dialog or the service manager may
+    // still be able to do it.
     for (const std::vector<std::string>& command : {std::vector<std::string>{"gnome-session-quit", "--reboot"},
                                                     std::vector<std::string>{"systemctl", "reboot"}}) {
         platform::SpawnResult started = platform::Spawn(command);

@@ -28,8 +28,9 @@ std::vector<std::string> OptiHelperArguments(const std::vector<OptiPrivilegedWri
 /// open a long time). Empty when the writes were made, else the text to show.
 std::string ApplyPrivilegedSysctls(const std::vector<OptiPrivilegedWrite>& writes, const std::filesystem::path& helper);
 
-/// Opens the desktop's restart dialog ("gnome-session-quit --reboot"), else asks the service
-/// manager to restart. False when neither could be started.
+/// Asks logind to restart the computer (platform/SystemRestart.h); when it refuses or is missing,
+/// opens the desktop's restart dialog ("gnome-session-quit --reboot"), else asks the service
+/// manager to restart. False when none of them could be started.
 bool RequestSystemRestart();
 
 }  // namespace tessel

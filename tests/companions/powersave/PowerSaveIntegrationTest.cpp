@@ -20,6 +20,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
+#include "support/BusObjectThread.h"
 #include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
@@ -32,34 +33,15 @@ using namespace std::chrono_literals;
 class FakePowerProfiles {
 public:
     FakePowerProfiles(const std::string& address, const char* name, const char* path, std::string active)
-        : m_active(std::move(active)) {
-        m_vtable = {
-            SD_BUS_VTABLE_START(0),
-            SD_BUS_WRITABLE_PROPERTY("ActiveProfile", "s", GetActive, SetActive, 0,
-                                     SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
-            SD_BUS_PROPERTY("Profiles", "aa{sv}", GetProfiles, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-            SD_BUS_VTABLE_END,
-        };
-        if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, address.c_str()) < 0 ||
-            sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
-            sd_bus_add_object_vtable(m_bus, &m_slot, path, name, m_vtable.data(), this) < 0 ||
-            sd_bus_request_name(m_bus, name, 0) < 0) {
-            ADD_FAILURE() << "fake power-profiles service could not start on " << address;
-            return;
-        }
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                while (sd_bus_process(m_bus, nullptr) > 0) {}
-                sd_bus_wait(m_bus, 100'000);
-            }
-        });
-    }
-    ~FakePowerProfiles() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        sd_bus_slot_unref(m_slot);
-        sd_bus_flush_close_unref(m_bus);
-    }
+        : m_active(std::move(active)),
+          m_vtable{
+              SD_BUS_VTABLE_START(0),
+              SD_BUS_WRITABLE_PROPERTY("ActiveProfile", "s", GetActive, SetActive, 0,
+                                       SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+              SD_BUS_PROPERTY("Profiles", "aa{sv}", GetProfiles, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+              SD_BUS_VTABLE_END,
+          },
+          m_object(address, name, path, name, m_vtable.data(), this) {}
     FakePowerProfiles(const FakePowerProfiles&) = delete;
     FakePowerProfiles& operator=(const FakePowerProfiles&) = delete;
 
@@ -108,10 +90,8 @@ private:
     std::mutex m_mutex;
     std::string m_active;
     std::vector<sd_bus_vtable> m_vtable;
-    sd_bus* m_bus = nullptr;
-    sd_bus_slot* m_slot = nullptr;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    // Last: its thread stops before the profile it serves goes.
+    tessel::test::BusObjectThread m_object;
 };
 
 struct ProfileService {
