@@ -64,6 +64,11 @@ protected:
             markReported = std::move(reported);
         };
         context.showAdvice = [this](const TDriverUpdateData& row) { advice.push_back(row.Device.InstallFailed); };
+        context.ask = [this](const std::string& question, std::function<void(bool)> answered) {
+            questions.push_back(question);
+            answer = std::move(answered);
+        };
+        context.restart = [this] { ++restarts; };
         return context;
     }
 
@@ -82,6 +87,9 @@ protected:
     std::vector<std::string> reports;
     std::vector<std::string> advice;
     std::function<void()> markReported;
+    std::vector<std::string> questions;
+    std::function<void(bool)> answer;
+    int restarts = 0;
 };
 
 TEST_F(DriverPageGui, AScanShowsThreeGroupsNewestFirst) {
@@ -192,6 +200,26 @@ TEST_F(DriverPageGui, ButtonsDriveTheRowsAndAnUnpluggedDeviceLeaves) {
 
     page.StartScan();
     EXPECT_EQ(scans, 1);
+}
+
+TEST_F(DriverPageGui, AnInstallNeedingARestartAsksOnceAllIsDone) {
+    TDrvUpdateFrame page(Context());
+    DriverScanOutcome outcome;
+    outcome.rows.offers = {Row(0, 1, "Realtek RTL8822BE 802.11ac PCIe Wi-Fi", 27)};
+    page.ScanFinished(outcome);
+    page.Model().Queues().Clear();
+    page.Model().Offers()[0].RowState = kRowPreparing;
+    page.Model().OnInstallFinished(0, 1);  // installed; in effect after a restart
+    page.TimerTick();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "所选驱动都已安装完毕，部分驱动需要重新启动电脑后才能生效。需要立即重新启动吗？");
+    EXPECT_EQ(PanelOf(page, 0)->StatusText(), QString::fromUtf8("重启后生效"));
+    page.TimerTick();
+    EXPECT_EQ(questions.size(), 1u);
+    answer(false);
+    EXPECT_EQ(restarts, 0);
+    answer(true);
+    EXPECT_EQ(restarts, 1);
 }
 
 }  // namespace

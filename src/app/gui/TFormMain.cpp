@@ -58,6 +58,8 @@
 #include "drivers/DriverScanFacts.h"
 #include "drivers/DriverServiceHttp.h"
 #include "drivers/gui/TDriverNotices.h"
+#include "drivers/gui/TDrvHelpForm.h"
+#include "drivers/gui/TDrvReportForm.h"
 #include "drivers/gui/TDrvUpdateFrame.h"
 #include "hardware/gui/TFrameHardware.h"
 #include "monitor/gui/TFrameTemperature.h"
@@ -66,7 +68,6 @@
 #include "net/FormEncoding.h"
 #include "net/WebServiceAddress.h"
 #include "optimizer/OptiPrivileges.h"
-#include "platform/Volumes.h"
 #include "optimizer/OptimizerParts.h"
 #include "optimizer/gui/TFrame_Opti.h"
 #include "options/gui/TFrmOption.h"
@@ -77,6 +78,7 @@
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SystemFolders.h"
+#include "platform/Volumes.h"
 #include "powersave/gui/TFramePowerSave.h"
 #include "powersave/gui/TFrmConfirmAwayMode.h"
 #include "settings/RegistrySettings.h"
@@ -887,7 +889,7 @@ bool TFormMain::AskRebootBeforeClose() {
     if (m_rebootAsked || m_optimizer == nullptr || !m_optimizer->Model().RebootNeeded()) return false;
     m_rebootAsked = true;
     AskQuestion(m_session.State(), kOptiRebootQuestion, this, [this](bool yes) {
-        if (yes) RequestSystemRestart();
+        if (yes) RestartComputerLater();
         CloseForGood();
     });
     return true;
@@ -1208,8 +1210,40 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
     };
     context.openUrl = [this](const std::string& url) { OpenUrl(url); };
     context.chooseSaveFolder = [this] { OpenOptions(OptionTab::Other); };
-    context.restart = [] {
-        return RequestSystemRestart() ? std::string() : std::string("无法重新启动电脑，请手动重新启动。");
+    context.restart = [this] { RestartComputerLater(); };
+    context.reportFailure = [this](const drivers::TDriverUpdateData& row, std::function<void()> reported) {
+        drivers::TDrvReportForm::Context form;
+        form.deviceTitle = row.Title;
+        form.hardwareId = row.HardwareId;
+        form.statisticsText = [this] { return DriverStatisticsText(); };
+        // The collector's query encodes every value itself: the raw hardware id goes in.
+        form.send = [this, hardwareId = row.HardwareId](const std::string&, const std::string& content) {
+            return m_session.Statistics().SendUserReport("brpt", "userreport", hardwareId, content);
+        };
+        form.openUrl = [this](const std::string& url) { OpenUrl(url); };
+        form.forumUrl = std::string(kForumUrl);
+        form.productName = std::string(kProductName);
+        form.notify = [this](const std::string& title, const std::string& text) {
+            tessel::ShowInformation(m_session.State(), title + "\n" + text, this);
+        };
+        form.reported = std::move(reported);
+        auto* dialog = new drivers::TDrvReportForm(std::move(form), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    };
+    context.showAdvice = [this](const drivers::TDriverUpdateData& row) {
+        drivers::TDrvHelpForm::Context form;
+        form.deviceTitle = row.Title;
+        form.advice = row.Device.InstallFailed;
+        form.openUrl = [this](const std::string& url) { OpenUrl(url); };
+        form.forumUrl = std::string(kForumUrl);
+        form.productName = std::string(kProductName);
+        form.notify = [this](const std::string& title, const std::string& text) {
+            tessel::ShowInformation(m_session.State(), title + "\n" + text, this);
+        };
+        auto* dialog = new drivers::TDrvHelpForm(std::move(form), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
     };
     if (management != nullptr) {
         const auto install = m_session.DriverInstallContext();
@@ -1242,9 +1276,7 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
         };
         restore.displayRestored = [this] {
             AskQuestion(m_session.State(), drivers::kDisplayRestartQuestion, this, [this](bool yes) {
-                if (yes && !RequestSystemRestart()) {
-                    tessel::ShowInformation(m_session.State(), "无法重新启动电脑，请手动重新启动。", this);
-                }
+                if (yes) RestartComputerLater();
             });
         };
         context.restoreTab = std::move(restore);
@@ -1255,6 +1287,29 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
         m_page->ShowDriverStrip(open > 0 ? DriverStripState::Found : DriverStripState::AllFine, open);
     });
     return m_driverPage;
+}
+
+std::string TFormMain::DriverStatisticsText() const {
+    const OsProfile profile = LoadOsProfile();
+    const HardwareStores& stores = m_session.Stores();
+    return std::to_string(profile.major) + "." + std::to_string(profile.minor) + "|" +
+           (profile.is64Bit ? "64|" : "32|") + stores.FeatureParams().manufacturer.Text() + "|" +
+           UrlEncode(stores.SummaryParams().computerModel.Text());
+}
+
+void TFormMain::RestartComputerLater() {
+    // The system bus may take a moment to answer: it is asked off the window's thread.
+    if (m_restart.joinable()) return;  // asked already
+    QPointer<TFormMain> self(this);
+    m_restart = std::jthread([self] {
+        if (RequestSystemRestart()) return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self) tessel::ShowInformation(self->m_session.State(), "无法重新启动电脑，请手动重新启动。", self);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TFormMain::OfferDisplayRecovery() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <thread>
 // The main window: borderless 800 × 570, with the banner, the page tabs, the tray icon and the
 // menus. It carries out what the program session decides (the records' windows, the sensor
 // reports, the shutdown of its pages) and what the cross-process commands ask; the subsystems
@@ -131,6 +132,10 @@ private:
     /// After a driver scan: when the display adapter updated in the last run looks broken and its
     /// old driver was saved, offers to put it back.
     void OfferDisplayRecovery();
+    /// "%d.%d|64|maker|model": the machine as the driver failure report names it.
+    std::string DriverStatisticsText() const;
+    /// Asks the system to restart on a worker; a refusal is said in a message.
+    void RestartComputerLater();
     TFrameComputerBuy* MakeComputerBuyPage();
     /// "生成电脑配置图": the hardware page's report of type 5, whose ranking page shows the picture.
     void MakeConfigurationPicture();
@@ -208,6 +213,8 @@ private:
     drivers::TDrvUpdateFrame* m_driverPage = nullptr;
     std::atomic<bool> m_driverRestoring{false};
     std::string m_displayToCheck;
+    // Asks the system to restart; joined when the window goes.
+    std::jthread m_restart;
 };
 
 }  // namespace tessel

@@ -30,7 +30,6 @@ class QTreeWidgetItem;
 
 namespace tessel::drivers {
 
-
 inline constexpr const char* kBackupDoneTitle = "选择的硬件驱动备份完毕！";
 inline constexpr const char* kBackupDoneText =
     "您选择的硬件驱动文件已经备份完成。你可以通过恢复驱动功能来恢复已备份的驱动。";

@@ -26,7 +26,6 @@ class QTreeWidget;
 
 namespace tessel::drivers {
 
-
 inline constexpr const char* kRestoreDoneTitle = "选择的硬件驱动备份已经恢复！";
 inline constexpr const char* kRestoreDoneText =
     "您选择的硬件驱动备份已经恢复，如果系统出现驱动安装确认对话框，请按照提示操作。";

@@ -592,9 +592,7 @@ void TDrvUpdateFrame::AskRestart(const std::string& question) {
     if (!m_context.ask) return;
     QPointer<TDrvUpdateFrame> self(this);
     m_context.ask(question, [self](bool yes) {
-        if (!self || !yes || !self->m_context.restart) return;
-        const auto failure = self->m_context.restart();
-        if (!failure.empty() && self->m_context.inform) self->m_context.inform("重新启动", failure);
+        if (self && yes && self->m_context.restart) self->m_context.restart();
     });
 }
 

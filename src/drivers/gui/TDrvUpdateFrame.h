@@ -79,8 +79,8 @@ public:
         std::function<void(const std::string& url)> openUrl;
         /// "设置驱动下载目录": the options dialog on its driver page.
         std::function<void()> chooseSaveFolder;
-        /// Restarts the computer; the words of a failure, or empty.
-        std::function<std::string()> restart;
+        /// Restarts the computer (a failure is the caller's to tell).
+        std::function<void()> restart;
         /// A failed row's "告知工作人员此问题" / "查看其他解决办法"; `reported` marks the row.
         std::function<void(const TDriverUpdateData& row, std::function<void()> reported)> reportFailure;
         std::function<void(const TDriverUpdateData& row)> showAdvice;
