@@ -198,6 +198,9 @@ drivers::InstallRunContext ProgramSession::DriverInstallContext() const {
         context.install.stateFile = *stateFile;
     }
     context.backup.locations = context.install.locations;
+    // Sets name the system they were saved from ("Debian GNU/Linux 12 (bookworm)").
+    const std::string system = m_stores.SummaryParams().operatingSystem.Text();
+    if (!system.empty()) context.backup.osName = system;
     context.backupDir = DriverBackupDirectory();
     return context;
 }

@@ -204,7 +204,7 @@ BackupOutcome TDriverBackup::Backup() {
         put(outcome.section, "FileSize", std::to_string(outcome.bytes));
         put("General", "DriversCount", std::to_string(count));
         put("General", "DriversInfo", info);
-        put("General", "OS", "Windows " + m_context.osName);
+        put("General", "OS", m_context.osName);
         put("General", "Platform", m_context.is64Bit ? "64位" : "32位");
         put("General", "FileSize", std::to_string(total + outcome.bytes));
         return std::optional<std::string>(dat.Serialize());

@@ -42,7 +42,8 @@ std::filesystem::path InstallBackupSetFolder(const std::filesystem::path& backup
 
 struct BackupContext {
     InfLocations locations;
-    std::string osName = "7";
+    /// The system the driver was saved from, as the restore list names it.
+    std::string osName = "Linux";
     bool is64Bit = true;
     /// Searched (recursively, by file name) for files not found at their installed place.
     std::vector<std::filesystem::path> storeFolders;

@@ -60,7 +60,9 @@ int TDriverInstallRun::Check(const THardwareData& row, std::optional<THardwareDa
 InstallRunResult TDriverInstallRun::Run(const THardwareData& row, const std::filesystem::path& workPath,
                                         const std::stop_token& stop) {
     InstallRunResult run;
-    const auto before = m_devices.GetDriverInfo(row.ClassGuid, row.InstanceId).value_or(row);
+    auto before = m_devices.GetDriverInfo(row.ClassGuid, row.InstanceId).value_or(row);
+    // A fresh reading has the enumerator's values only; the record's type names the saved entry.
+    before.DeviceType = row.DeviceType;
 
     // Every install is preceded by a backup of what the device has now.
     const auto setFolder = InstallBackupSetFolder(m_context.backupDir, m_context.date, row.InstanceId);

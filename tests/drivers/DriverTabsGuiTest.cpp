@@ -220,7 +220,7 @@ TEST_F(DriverTabsTest, FixtureMachineIsBackedUpListedRestoredAndDeleted) {
     EXPECT_EQ(setItem->text(0), QString::fromUtf8("20240102_0"));
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(setItem->text(1)).hasMatch())
         << setItem->text(1).toStdString();
-    EXPECT_EQ(setItem->text(2), QString::fromUtf8("Windows 7 64位"));
+    EXPECT_EQ(setItem->text(2), QString::fromUtf8("Linux 64位"));
     EXPECT_EQ(setItem->text(3).toStdString(), ShortSizeText(3000));
     ASSERT_EQ(setItem->childCount(), 1);
     QTreeWidgetItem* wifiEntry = ChildNamed(setItem, candidates[0].DriverDes);

@@ -5,9 +5,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "WebServiceProcess.h"
 #include "core/Clock.h"
+#include "drivers/DeviceTypes.h"
 #include "drivers/DriverLibrary.h"
 #include "drivers/DriverRows.h"
 #include "drivers/DriverServiceHttp.h"
@@ -56,6 +58,15 @@ protected:
         context.freeBytes = [](const std::string&) { return std::uint64_t{1} << 40; };
         context.downloadStatus.read = [](const std::string&) { return kNoDownloadStatus; };
         context.productName = "Tessel";
+        DriverBackupTab::Context backup;
+        backup.backupFolder = [this] { return dir.Path() / "backups"; };
+        backup.enumerator = &library;
+        backup.makeRecord = [this](const THardwareData& values) { return engine.MakeRecord(values); };
+        context.backupTab = backup;
+        DriverRestoreTab::Context restore;
+        restore.backupFolder = [this] { return dir.Path() / "backups"; };
+        restore.locations = {dir.Path() / "root", "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
+        context.restoreTab = restore;
         return context;
     }
 
@@ -100,6 +111,18 @@ TEST_F(DriverPageEndToEnd, InstallOnTheRowDownloadsInstallsAndChecks) {
     EXPECT_FALSE(fs::is_empty(dir.Path() / "backups")) << "a backup precedes the install";
     EXPECT_TRUE(PumpUntil([&] { return !page.Busy(); })) << "the next tick sees nothing left to do";
     test::SaveScreenshotIfAsked(page, "driver-page-installed.png");
+
+    // The install's backup is a set the restore tab lists, holding the device as it was.
+    page.ShowTab(DriverTab::Restore);
+    ASSERT_EQ(page.RestoreTab()->Sets().size(), 1u);
+    ASSERT_EQ(page.RestoreTab()->Sets()[0].Entries.size(), 1u);
+    EXPECT_EQ(page.RestoreTab()->Sets()[0].Entries[0].DeviceType, DT_NET) << "saved under the device's own type";
+    EXPECT_EQ(page.RestoreTab()->Tree()->topLevelItem(0)->childCount(), 1);
+    page.RestoreTab()->Tree()->expandAll();
+    test::SaveScreenshotIfAsked(page, "driver-page-restore.png");
+    page.ShowTab(DriverTab::Backup);
+    ASSERT_TRUE(PumpUntil([&] { return !page.BackupTab()->Busy(); }));
+    test::SaveScreenshotIfAsked(page, "driver-page-backup.png");
 }
 
 }  // namespace
