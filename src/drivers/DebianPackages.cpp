@@ -113,16 +113,30 @@ std::optional<std::filesystem::path> DebianPackages::SaveDeb(const InstalledPack
 }
 
 PackageStep DebianPackages::Install(const std::filesystem::path& deb) const {
-    std::vector<std::string> arguments{"dpkg", "--root=" + m_root.string(), "--admindir=" + AdminDir().string(),
-                                       "--force-downgrade", "--no-triggers"};
+    return RunDpkg({"--force-downgrade", "--no-triggers", "-i", deb.string()});
+}
+
+PackageStep DebianPackages::Purge(const std::string& name) const {
+    return RunDpkg({"--no-triggers", "--purge", name});
+}
+
+PackageStep DebianPackages::RunDpkg(const std::vector<std::string>& action) const {
+    std::vector<std::string> arguments{"dpkg", "--root=" + m_root.string(), "--admindir=" + AdminDir().string()};
     // A root of our own (a test's, a staging folder) needs no administrator.
     if (m_root.lexically_normal() != "/") arguments.emplace_back("--force-not-root");
-    arguments.emplace_back("-i");
-    arguments.push_back(deb.string());
+    arguments.insert(arguments.end(), action.begin(), action.end());
     const auto run = RunTool(arguments);
     if (run.succeeded) return {true, {}};
     if (!run.started) return {false, run.error};
     return {false, LastLine(run.error.empty() ? run.output : run.error)};
+}
+
+std::optional<std::string> DebianPackages::PackageNameOf(const std::filesystem::path& deb) {
+    const auto run = RunTool({"dpkg-deb", "-f", deb.string(), "Package"});
+    if (!run.succeeded) return std::nullopt;
+    std::string name(TrimWhitespace(run.output));
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 }  // namespace tessel::drivers

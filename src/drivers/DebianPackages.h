@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessel::drivers {
 
@@ -33,11 +34,17 @@ public:
                                                  std::string& why) const;
     /// Installs `deb` into the root (a lower version too: a restore goes back).
     PackageStep Install(const std::filesystem::path& deb) const;
+    /// Removes the package `name` from the root with its configuration files.
+    PackageStep Purge(const std::string& name) const;
+    /// The package name a .deb file carries in its control file.
+    static std::optional<std::string> PackageNameOf(const std::filesystem::path& deb);
 
     /// apt's name for the .deb of a version (the epoch's ':' written "%3a").
     static std::string DebFileName(const InstalledPackage& package);
 
 private:
+    /// dpkg on the root with `action` (options, then the action and its operand).
+    PackageStep RunDpkg(const std::vector<std::string>& action) const;
     std::filesystem::path AdminDir() const { return m_root / "var/lib/dpkg"; }
 
     std::filesystem::path m_root;

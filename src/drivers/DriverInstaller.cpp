@@ -77,8 +77,11 @@ InstallResult InstallDriverPackage(const THardwareData& row, const std::filesyst
 
     if (const auto deb = FindDeb(workPath)) {
         DebianPackages packages(context.locations.installRoot);
+        const auto name = DebianPackages::PackageNameOf(*deb);
+        const bool isNew = name && !packages.Installed(*name);
         const auto step = packages.Install(*deb);
         result.changedSomething = true;
+        if (step.ok && isNew) result.newPackages.push_back(*name);
         result.code = step.ok ? kInstalled : kInstallFailed;
         result.message = step.ok ? "installed " + deb->filename().string() : step.message;
         return result;

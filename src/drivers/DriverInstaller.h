@@ -37,6 +37,8 @@ struct InstallResult {
     std::string message;
     /// Files the install wrote where none was before (a rollback removes them).
     std::vector<std::filesystem::path> createdFiles;
+    /// Debian packages the install brought that the root did not have (a rollback purges them).
+    std::vector<std::string> newPackages;
     bool changedSomething = false;
 };
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/Log.h"
+#include "drivers/DebianPackages.h"
 #include "drivers/DriverBackupSets.h"
 #include "drivers/DriverVersions.h"
 #include "drivers/TDriverQueues.h"
@@ -115,6 +116,15 @@ InstallRunResult TDriverInstallRun::Run(const THardwareData& row, const std::fil
     }
     std::error_code error;
     for (const auto& file : installed.createdFiles) std::filesystem::remove(file, error);
+    // A package the root did not have before goes again.
+    const DebianPackages packages(m_context.install.locations.installRoot);
+    for (const auto& name : installed.newPackages) {
+        const auto purged = packages.Purge(name);
+        if (!purged.ok) {
+            ok = false;
+            restored = "无法移除 " + name + "：" + purged.message;
+        }
+    }
     if (m_context.install.stateFile) {
         const auto stateText = stateBefore;
         platform::UpdateFileLocked(*m_context.install.stateFile, [&](const std::optional<std::string>&) {

@@ -492,6 +492,47 @@ TEST(DriverInstall, DebianPackageInstalledAndRestored) {
     }
 }
 
+// A driver package that brings a Debian package the root did not have: kept when the device
+// works with it, purged again when the install is rolled back.
+TEST(DriverInstall, ANewDebianPackageGoesAgainOnRollback) {
+    if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg")) GTEST_SKIP() << "no dpkg on this machine";
+    struct Case {
+        const char* version;  // its firmware reads "firmware <version>"
+        int result;
+        bool kept;
+    };
+    for (const auto& c : {Case{"2.0", kInstalled, true}, Case{"3.0", kInstallFailed, false}}) {
+        SCOPED_TRACE(c.version);
+        test::TempDir dir;
+        const auto root = dir.Path() / "root";
+        for (const char* sub : {"var/lib/dpkg/info", "var/lib/dpkg/updates"}) fs::create_directories(root / sub);
+        Put(root / "var/lib/dpkg/status", "");
+        const auto deb = BuildDeb(dir.Path(), c.version);
+        THardwareData row;
+        row.DriverDes = "Test firmware device";
+        row.InstanceId = "PCI\\T\\1";
+        row.Problem = 28;
+        row.ServerVersion = "2.0";
+        const auto firmware = root / "lib/firmware/tessel-test/fw.bin";
+        FirmwareDevice device(firmware, row, kFirmwareEffects);
+        InstallRunContext context;
+        context.install.locations = {root, "6.1.0", "var/lib/tessel/drivers/inf"};
+        context.backup.locations = context.install.locations;
+        context.backupDir = dir.Path() / "backups";
+        context.date = "20240102";
+        ManualClock clock(true);
+        TDriverInstallRun run(device, clock, context);
+        const auto result = run.Run(row, deb);
+        EXPECT_EQ(result.result, c.result) << result.why;
+        EXPECT_EQ(result.rolledBack, !c.kept);
+        EXPECT_EQ(DebianPackages(root).Installed("tessel-test-firmware").has_value(), c.kept);
+        EXPECT_EQ(fs::exists(firmware), c.kept);
+        if (!c.kept) {
+            EXPECT_NE(result.why.find("已自动恢复安装前的驱动"), std::string::npos) << result.why;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessel::drivers
 
