@@ -16,8 +16,6 @@
 
 namespace tessel::drivers {
 
-inline constexpr unsigned kDriverInstallFinishedMessage = 0x400 + 0xA0;
-
 struct InstallThreadHooks {
     /// The row's state changed ("正在备份", "正在安装").
     std::function<void(std::int32_t index, std::int32_t state)> phase;

@@ -193,11 +193,12 @@ TEST_F(CommManager2Test, PauseResumeAndProgressReports) {
     ASSERT_TRUE(server.Server().WaitForNote("held"));
     manager.WaitForCommands();
     EXPECT_TRUE(manager.TimerRunning(id));
-    // The timer's round reports once the engine knows the size.
+    // The timer's round reports once the engine knows the size; the first bytes may land a round
+    // later than the size.
     ASSERT_TRUE(m_gui.RunUntil(
         [&] {
             manager.OnProgressTimer();
-            return !reports.empty();
+            return !reports.empty() && reports.back().downloadedBytes > 0;
         },
         30s));
     const auto& report = reports.back();

@@ -7,6 +7,7 @@
 
 #include "drivers/DeviceTypes.h"
 #include "drivers/DriverBackupSets.h"
+#include "drivers/gui/DriverTabParts.h"
 #include "ui/DialogParts.h"
 #include "ui/QtText.h"
 #include "ui/SkinPictures.h"
@@ -48,22 +49,7 @@ void SetElided(QLabel* label, const QString& text, int width) {
 const char* DeviceIconName(const TDriverUpdateData& row) {
     if (row.Device.ServerDevType == "手机设备") return "drv_phone_device";
     if (StartsWithNoCase(row.HardwareId, "USB\\")) return "drv_usb_device2";
-    switch (row.DeviceType) {
-        case 5:
-            return "drv_video_device";
-        case 21:
-            return "drv_modem_device";
-        case 27:
-            return "drv_network_device";
-        case 42:
-            return "drv_system_device";
-        case 44:
-            return "drv_usb_device";
-        case 59:
-            return "drv_audio_device";
-        default:
-            return "drv_other_device";
-    }
+    return DeviceTypePictureName(row.DeviceType);
 }
 
 TDriverPanel::TDriverPanel(const TDriverUpdateData& row, bool problem, QWidget* parent)
