@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -41,6 +42,17 @@ struct PDownEngine::Task {
 };
 
 namespace {
+
+// The PEM file of certificate authorities the program trusts instead of the system's, when it runs
+// beside the local stand-in ("TESSEL_CA_FILE", the variable the program's own requests read).
+const std::string& TrustedAuthorities() {
+    static const std::string file = [] {
+        const char* value = std::getenv("TESSEL_CA_FILE");
+        return std::string(value == nullptr ? "" : value);
+    }();
+    return file;
+}
+
 
 constexpr long kBufferBytes = 512L * 1024;
 
@@ -376,6 +388,9 @@ void PDownEngine::Run(Task& task, bool again) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferBytes);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, "PDown/1.0");
+        if (const std::string& authorities = TrustedAuthorities(); !authorities.empty()) {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str());
+        }
         if (transfer.offset > 0) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);

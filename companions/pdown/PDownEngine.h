@@ -2,7 +2,8 @@
 // The download engine behind "PDown.dll": one worker thread per download on libcurl. A download is
 // written into its partial file beside the save path; pausing ends the transfer but keeps the
 // file, and starting it again asks the server only for the rest (a Range request from the partial
-// file's size). The partial file becomes the save path once the transfer is complete.
+// file's size). The partial file becomes the save path once the transfer is complete. Certificates
+// are checked against the system's authorities, or the PEM file TESSEL_CA_FILE names.
 //
 // Notifications run on the workers. Once CloseHandle has returned, the download's notification
 // function is never called again and its worker has ended, so the caller may free its context and

@@ -545,6 +545,10 @@ void TDrvUpdateFrame::TimerTick() {
 
 void TDrvUpdateFrame::StartInstall(std::size_t position) {
     const auto& row = m_model.Offers()[position];
+    if (m_context.devices == nullptr || m_context.clock == nullptr) {
+        InstallFinished(row.Index, kInstallFailed, "无法读取设备，驱动管理不可用");
+        return;
+    }
     InstallRunContext context = m_context.installContext ? m_context.installContext() : InstallRunContext{};
     context.date = Today();
     QPointer<TDrvUpdateFrame> self(this);
