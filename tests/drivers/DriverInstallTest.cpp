@@ -8,6 +8,7 @@
 
 #include "core/Clock.h"
 #include "drivers/DebianPackages.h"
+#include "drivers/DebianTestPackage.h"
 #include "drivers/DriverBackupSets.h"
 #include "drivers/DriverLibrary.h"
 #include "drivers/DriverPackage.h"
@@ -15,7 +16,6 @@
 #include "drivers/TDriverInstallRun.h"
 #include "drivers/TDriverInstallThread.h"
 #include "drivers/TDriverQueues.h"
-#include "platform/Process.h"
 #include "support/TestSupport.h"
 
 namespace tessel::drivers {
@@ -421,30 +421,15 @@ TEST(DriverInstall, RefusalsBeforeAnythingIsWritten) {
 
 // dpkg-deb builds a package of one firmware file at `version`.
 fs::path BuildDeb(const fs::path& folder, const std::string& version) {
-    const auto tree = folder / ("tree-" + version);
-    Put(tree / "DEBIAN/control", "Package: tessel-test-firmware\nVersion: " + version +
-                                     "\nArchitecture: all\nMaintainer: Test <t@example.org>\n"
-                                     "Description: test firmware\n");
-    Put(tree / "lib/firmware/tessel-test/fw.bin", "firmware " + version);
-    auto deb = folder / ("tessel-test-firmware_" + version + "_all.deb");
-    platform::SpawnOptions quiet;
-    quiet.output = platform::OutputMode::Discard;
-    auto built = platform::Spawn({"dpkg-deb", "--root-owner-group", "--build", tree.string(), deb.string()}, quiet);
-    EXPECT_TRUE(built);
-    if (built) {
-        EXPECT_TRUE(built.child->Wait()->Succeeded());
-    }
-    return deb;
+    return test::BuildDebianPackage(folder, "tessel-test-firmware", version,
+                                    {{"lib/firmware/tessel-test/fw.bin", "firmware " + version}});
 }
 
 TEST(DriverInstall, DebianPackageInstalledAndRestored) {
-    if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg")) GTEST_SKIP() << "no dpkg on this machine";
+    if (!test::HasDpkg()) GTEST_SKIP() << "no dpkg on this machine";
     test::TempDir dir;
     const auto root = dir.Path() / "root";
-    for (const char* sub : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/cache/apt/archives"}) {
-        fs::create_directories(root / sub);
-    }
-    Put(root / "var/lib/dpkg/status", "");
+    test::MakeDpkgRoot(root);
     const auto v1 = BuildDeb(dir.Path(), "1.0");
     const auto v2 = BuildDeb(dir.Path(), "2.0");
     InstallContext context;
@@ -495,7 +480,7 @@ TEST(DriverInstall, DebianPackageInstalledAndRestored) {
 // A driver package that brings a Debian package the root did not have: kept when the device
 // works with it, purged again when the install is rolled back.
 TEST(DriverInstall, ANewDebianPackageGoesAgainOnRollback) {
-    if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg")) GTEST_SKIP() << "no dpkg on this machine";
+    if (!test::HasDpkg()) GTEST_SKIP() << "no dpkg on this machine";
     struct Case {
         const char* version;  // its firmware reads "firmware <version>"
         int result;
@@ -505,8 +490,7 @@ TEST(DriverInstall, ANewDebianPackageGoesAgainOnRollback) {
         SCOPED_TRACE(c.version);
         test::TempDir dir;
         const auto root = dir.Path() / "root";
-        for (const char* sub : {"var/lib/dpkg/info", "var/lib/dpkg/updates"}) fs::create_directories(root / sub);
-        Put(root / "var/lib/dpkg/status", "");
+        test::MakeDpkgRoot(root);
         const auto deb = BuildDeb(dir.Path(), c.version);
         THardwareData row;
         row.DriverDes = "Test firmware device";
