@@ -53,7 +53,6 @@ const std::string& TrustedAuthorities() {
     return file;
 }
 
-
 constexpr long kBufferBytes = 512L * 1024;
 
 void EnsureCurlInitialized() {

@@ -60,6 +60,24 @@ bool RecordBinding(const std::filesystem::path& stateFile, const std::string& li
     });
 }
 
+// A simulated machine remembers what the install bound: the INF's service becomes the device's
+// driver at the INF's DriverVer version. False when the state file could not be written.
+bool RecordInfBinding(const InfFile& inf, const THardwareData& row, const std::filesystem::path& stateFile) {
+    std::string module;
+    for (const auto& section : inf.SectionNames()) {
+        for (const auto& line : *inf.Section(section)) {
+            if (module.empty() && line.key && SameInfName(*line.key, "AddService")) module = line.Field(1);
+        }
+    }
+    std::string version;
+    if (const auto* const driverVer = inf.Section("Version"); driverVer != nullptr) {
+        for (const auto& line : *driverVer) {
+            if (line.key && SameInfName(*line.key, "DriverVer")) version = line.Field(2);
+        }
+    }
+    return module.empty() || RecordBinding(stateFile, "bind\t" + row.InstanceId + "\t" + module + "\t" + version);
+}
+
 }  // namespace
 
 InstallResult InstallDriverPackage(const THardwareData& row, const std::filesystem::path& workPath,
@@ -82,6 +100,17 @@ InstallResult InstallDriverPackage(const THardwareData& row, const std::filesyst
         const auto step = packages.Install(*deb);
         result.changedSomething = true;
         if (step.ok && isNew) result.newPackages.push_back(*name);
+        // The INF beside the package says what it binds, for a simulated machine to remember.
+        if (step.ok && context.stateFile) {
+            if (const auto inf = FindInf(row, workPath)) {
+                TWinInfParser parser(*inf, inf->parent_path(), context.locations);
+                if (!RecordInfBinding(parser.Inf(), row, *context.stateFile)) {
+                    result.code = kInstallFailed;
+                    result.message = "安装失败，无法记录设备状态";
+                    return result;
+                }
+            }
+        }
         result.code = step.ok ? kInstalled : kInstallFailed;
         result.message = step.ok ? "installed " + deb->filename().string() : step.message;
         return result;
@@ -113,25 +142,9 @@ InstallResult InstallDriverPackage(const THardwareData& row, const std::filesyst
         if (!existed) result.createdFiles.push_back(to);
     }
 
-    if (context.stateFile) {
-        std::string module;
-        for (const auto& section : parser.Inf().SectionNames()) {
-            for (const auto& line : *parser.Inf().Section(section)) {
-                if (module.empty() && line.key && SameInfName(*line.key, "AddService")) module = line.Field(1);
-            }
-        }
-        const auto* const driverVer = parser.Inf().Section("Version");
-        std::string version;
-        if (driverVer != nullptr) {
-            for (const auto& line : *driverVer) {
-                if (line.key && SameInfName(*line.key, "DriverVer")) version = line.Field(2);
-            }
-        }
-        if (!module.empty() &&
-            !RecordBinding(*context.stateFile, "bind\t" + row.InstanceId + "\t" + module + "\t" + version)) {
-            result.message = "安装失败，无法记录设备状态";
-            return result;
-        }
+    if (context.stateFile && !RecordInfBinding(parser.Inf(), row, *context.stateFile)) {
+        result.message = "安装失败，无法记录设备状态";
+        return result;
     }
     result.code = kInstalled;
     result.message = "installed " + std::to_string(parser.CopyFiles().size()) + " files";

@@ -479,6 +479,29 @@ TEST(DriverInstall, DebianPackageInstalledAndRestored) {
 
 // A driver package that brings a Debian package the root did not have: kept when the device
 // works with it, purged again when the install is rolled back.
+// On a simulated machine a package carrying a .deb records what its INF binds, as a package of
+// plain files does, so the next reading of the device shows the install.
+TEST(DriverInstall, ADebianPackageOnASimulatedMachineRecordsItsBinding) {
+    if (!test::HasDpkg()) GTEST_SKIP() << "no dpkg on this machine";
+    test::TempDir dir;
+    const auto root = dir.Path() / "root";
+    test::MakeDpkgRoot(root);
+    const auto package = dir.Path() / "package";
+    fs::create_directories(package);
+    fs::copy_file(BuildDeb(dir.Path(), "2.0"), package / "tessel-test-firmware_2.0_all.deb");
+    Put(package / "fw.inf", "[Version]\nDriverVer=01/02/2024,2.0\n[In]\nAddService=rtw88,2,Svc\n");
+    const auto state = dir.Path() / "state";
+    Put(state, "");
+    InstallContext context;
+    context.locations = {root, "6.1.0", "var/lib/tessel/drivers/inf"};
+    context.stateFile = state;
+    THardwareData row;
+    row.InstanceId = "PCI\\T\\1";
+    const auto result = InstallDriverPackage(row, package, context);
+    ASSERT_EQ(result.code, kInstalled) << result.message;
+    EXPECT_EQ(test::ReadFile(state), "bind\tPCI\\T\\1\trtw88\t2.0\n");
+}
+
 TEST(DriverInstall, ANewDebianPackageGoesAgainOnRollback) {
     if (!test::HasDpkg()) GTEST_SKIP() << "no dpkg on this machine";
     struct Case {
