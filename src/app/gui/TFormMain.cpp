@@ -479,6 +479,10 @@ void TFormMain::TearDownBefore(std::string_view step) {
     if (step == "wifi hotspot") {
         // An open hotspot window finishes its start or stop and goes before the helper does.
         delete m_wifiForm.data();
+    } else if (step == "drivers") {
+        // The driver page pauses its downloads and waits for an install before the library goes.
+        delete m_driverPage;
+        m_driverPage = nullptr;
     } else if (step == "benchmark") {
         // A benchmark still running stops (and hands power saving back) before the engine goes.
         if (m_performancePage != nullptr) {
