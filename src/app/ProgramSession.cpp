@@ -5,7 +5,9 @@
 #include "base/Log.h"
 #include "core/FullScreenDetection.h"
 #include "core/SensorModel.h"
+#include "drivers/DriverHelperProtocol.h"
 #include "drivers/DriverServiceHttp.h"
+#include "drivers/TDriverInstallThread.h"
 #include "hardware/HardwarePageModel.h"
 #include "monitor/TaskbarSensor.h"
 #include "net/HttpRequestOptions.h"
@@ -191,6 +193,20 @@ drivers::InstallRunContext ProgramSession::DriverInstallContext() const {
     context.install.locations.installRoot = root && !root->empty() ? *root : std::string("/");
     context.install.locations.kernelRelease = platform::ReadRunEnvironmentFacts().kernelRelease;
     context.install.hasAdministratorRights = [] { return platform::HasAdministratorRights(); };
+    // Without the right, the real root is installed into by the helper of the program folder,
+    // started only while its bytes are the ones the build wrote.
+    context.elevated.helper = m_setup.programFolder / std::string(drivers::kDriverHelperName);
+    context.elevated.available = [] { return platform::ElevationAvailable(); };
+    context.elevated.run = [folder = m_setup.programFolder,
+                            helper = context.elevated.helper](const std::vector<std::string>& command) {
+        const auto verdict = CompanionFiles(folder).CheckCompanionFile(helper);
+        if (verdict != CompanionVerdict::Accepted) {
+            drivers::HelperRunOutcome refused;
+            refused.message = std::string(DescribeVerdict(verdict));
+            return refused;
+        }
+        return drivers::SpawnDriverHelper(command);
+    };
     // A fixture tree of devices remembers its installs in its state file.
     const auto sysRoot = environment("TESSEL_DRIVER_SYSROOT");
     const auto stateFile = environment("TESSEL_DRIVER_STATE");

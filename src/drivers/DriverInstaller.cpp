@@ -13,12 +13,6 @@ bool HasExtension(const std::filesystem::path& path, std::string_view extension)
     return SameInfName(path.extension().string(), extension);
 }
 
-bool IsRealRoot(const std::filesystem::path& root) {
-    std::error_code error;
-    const auto canonical = std::filesystem::weakly_canonical(root, error);
-    return error || canonical == "/";
-}
-
 // The package's INF: the one the service names when the package has it, else the only one in the
 // folder (the service may name the driver's module rather than the INF file).
 std::optional<std::filesystem::path> FindInf(const THardwareData& row, const std::filesystem::path& folder) {
@@ -79,6 +73,12 @@ bool RecordInfBinding(const InfFile& inf, const THardwareData& row, const std::f
 }
 
 }  // namespace
+
+bool IsRealRoot(const std::filesystem::path& root) {
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical(root, error);
+    return error || canonical == "/";
+}
 
 InstallResult InstallDriverPackage(const THardwareData& row, const std::filesystem::path& workPath,
                                    const InstallContext& context) {

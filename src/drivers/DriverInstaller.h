@@ -42,6 +42,9 @@ struct InstallResult {
     bool changedSomething = false;
 };
 
+/// True when `root` is the real root "/" (or cannot be resolved, so it is treated as one).
+bool IsRealRoot(const std::filesystem::path& root);
+
 /// Installs the package at `workPath` (an unpacked folder, or a .deb file) for `row`'s device.
 InstallResult InstallDriverPackage(const THardwareData& row, const std::filesystem::path& workPath,
                                    const InstallContext& context);

@@ -23,8 +23,29 @@ namespace tessel::drivers {
 inline constexpr std::chrono::milliseconds kRecheckPause{5000};
 inline constexpr std::chrono::milliseconds kRecheckLimit{30000};
 
+/// What a helper started through the elevation tool gave back.
+struct HelperRunOutcome {
+    bool started = false;
+    int exitCode = -1;    ///< -1 when it ended by a signal
+    std::string output;   ///< its standard output
+    std::string message;  ///< why it could not be started
+};
+
+/// Runs a command (the elevation tool, the helper and its arguments) and waits for its end; on the
+/// install's worker, never the GUI thread, since the password prompt may stay open a long time.
+using HelperRunner = std::function<HelperRunOutcome(const std::vector<std::string>& command)>;
+
+/// Installs into the real root without the right go through the driver helper, started with the
+/// system's elevation prompt.
+struct ElevatedInstall {
+    std::filesystem::path helper;     ///< empty: there is none
+    std::function<bool()> available;  ///< whether the elevation tool is there
+    HelperRunner run;
+};
+
 struct InstallRunContext {
     InstallContext install;
+    ElevatedInstall elevated;
     BackupContext backup;
     std::filesystem::path backupDir;
     std::string date;  ///< "yyyymmdd" of today

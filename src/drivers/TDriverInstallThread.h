@@ -1,13 +1,17 @@
 #pragma once
 // The install thread of one driver row: unpacks the downloaded package, backs up the current
 // driver, installs, checks the device again and rolls back when it ended up worse. Only one runs
-// at a time (the queues see to that). It tells its owner on its own thread; the page turns that
-// into messages for its GUI thread. Destroying it stops the re-check wait and joins.
+// at a time (the queues see to that). Into the real root without the right, the install is
+// handed to the driver helper through the elevation prompt and its verdict reported the same way.
+// It tells its owner on its own thread; the page turns that into messages for its GUI thread.
+// Destroying it stops the re-check wait and joins.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/Clock.h"
 #include "drivers/DeviceEnumerator.h"
@@ -26,6 +30,13 @@ struct InstallThreadHooks {
     std::function<void(const std::string& instanceId)> rememberDisplay;
 };
 
+/// The words for a helper run that gave no verdict of its own: pkexec's 126 (dismissed) and 127
+/// (not authorised) and the helper's refusals. Nothing when the run ended normally.
+std::optional<std::string> HelperFailureWords(const HelperRunOutcome& outcome);
+
+/// The real runner: starts `command` with its standard output captured, reads it and waits.
+HelperRunOutcome SpawnDriverHelper(const std::vector<std::string>& command);
+
 class TDriverInstallThread {
 public:
     /// `unpackRoot` is the private folder packages are unpacked into.
@@ -39,6 +50,8 @@ public:
 
 private:
     void Work(const std::stop_token& stop);
+    /// The install through the helper; false when it cannot be used (then the right is missing).
+    bool RunThroughHelper(const std::filesystem::path& workPath) const;
 
     DeviceEnumerator& m_devices;
     Clock& m_clock;

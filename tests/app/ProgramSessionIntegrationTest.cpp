@@ -7,6 +7,8 @@
 
 #include "app/ProgramSession.h"
 #include "app/StartupArguments.h"
+#include "drivers/DriverHelperProtocol.h"
+#include "platform/AdminRights.h"
 #include "platform/FileMapping.h"
 #include "platform/LogonStart.h"
 #include "platform/Pipe.h"
@@ -174,6 +176,26 @@ TEST_F(ProgramSessionIntegration, AServiceThatCannotStartEndsTheProgramWithItsMe
     // stepped clock.
     EXPECT_GE(clock.Now() - start, 60s);
     session.SetWindows(nullptr);
+}
+
+// Installs into the real root without the right go to the helper of the program folder, which the
+// session's runner starts once its bytes match the manifest. Here it is started bare (no pkexec, no
+// request), so it refuses before it does anything.
+TEST_F(ProgramSessionIntegration, RealRootDriverInstallsGoToTheCheckedHelper) {
+    const test::ScopedEnv root("TESSEL_DRIVER_INSTALL_ROOT", std::nullopt);
+    platform::MessageLoop loop;
+    platform::WindowDirectory directory(loop);
+    ProgramSession session(Setup(directory));
+    const auto context = session.DriverInstallContext();
+    EXPECT_EQ(context.install.locations.installRoot, "/");
+    EXPECT_EQ(context.elevated.helper, std::filesystem::path(TESSEL_PROGRAM_BUILD_DIR) / "TesselDriverHelper");
+    ASSERT_TRUE(context.elevated.run);
+    const auto outcome = context.elevated.run({context.elevated.helper.string()});
+    EXPECT_TRUE(outcome.started) << outcome.message;
+    EXPECT_EQ(outcome.exitCode,
+              static_cast<int>(platform::HasAdministratorRights() ? drivers::DriverHelperExit::Refused
+                                                                  : drivers::DriverHelperExit::NoRight));
+    EXPECT_FALSE(drivers::ParseDriverHelperVerdict(outcome.output));
 }
 
 TEST_F(ProgramSessionIntegration, OptionsTakeEffectAndAreWrittenWhenApplied) {

@@ -10,6 +10,7 @@
 #include "drivers/DebianPackages.h"
 #include "drivers/DebianTestPackage.h"
 #include "drivers/DriverBackupSets.h"
+#include "drivers/DriverFixtureMachine.h"
 #include "drivers/DriverLibrary.h"
 #include "drivers/DriverPackage.h"
 #include "drivers/DriverRows.h"
@@ -559,39 +560,25 @@ TEST(DriverInstall, FixtureMachineThroughTheDriverLibrary) {
         {"binds nothing", "", kInstallFailed},
     };
     for (const auto& c : cases) {
-        test::TempDir dir;
-        const auto state = dir.Path() / "state";
-        Put(state, "absent\tUSB\\VID_18D1&PID_4EE7&MI_01\\1-2:1.1\n");
-        test::ScopedEnv sysroot("TESSEL_DRIVER_SYSROOT", test::Fixture("sysfs/driver-devices").string());
-        test::ScopedEnv stateFile("TESSEL_DRIVER_STATE", state.string());
-        DriverLibrary library(DriverLibrary::PlainOpener(TESSEL_PROGRAM_BUILD_DIR));
-        std::vector<THardwareData> devices;
-        ASSERT_TRUE(library.EnumDeviceDriversInfo(devices));
-        const auto wifi = std::find_if(devices.begin(), devices.end(), [](const auto& d) {
-            return d.HardwareId == "PCI\\VEN_10EC&DEV_B822&SUBSYS_B02310EC&REV_00";
-        });
-        ASSERT_NE(wifi, devices.end());
+        test::FixtureMachine machine(c.addService);
+        const auto wifi = machine.Wifi();
+        ASSERT_TRUE(wifi);
         ASSERT_EQ(wifi->Problem, 28);
         THardwareData row = *wifi;
         row.ServerVersion = "6.1.0-18";
 
-        const auto package = dir.Path() / "package";
-        Put(package / "rtw88.inf", std::string("[Version]\nDriverVer=01/02/2024,6.1.0-18\n[In]\n"
-                                               "CopyFiles=@rtw8822b_fw.bin\n") +
-                                       c.addService + "[DestinationDirs]\nDefaultDestDir=11,rtw88\n");
-        Put(package / "rtw8822b_fw.bin", "firmware");
         InstallRunContext context;
-        context.install.locations = {dir.Path() / "root", "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
-        context.install.stateFile = state;
+        context.install.locations = machine.Locations();
+        context.install.stateFile = machine.state;
         context.backup.locations = context.install.locations;
-        context.backupDir = dir.Path() / "backups";
+        context.backupDir = machine.dir.Path() / "backups";
         context.date = "20240102";
         ManualClock clock(true);
-        TDriverInstallRun run(library, clock, context);
-        const auto result = run.Run(row, package);
+        TDriverInstallRun run(machine.library, clock, context);
+        const auto result = run.Run(row, machine.package);
         EXPECT_EQ(result.result, c.result) << c.name << ": " << result.why;
         ASSERT_TRUE(result.after) << c.name;
-        const auto firmware = dir.Path() / "root/lib/firmware/updates/rtw88/rtw8822b_fw.bin";
+        const auto firmware = machine.Firmware();
         if (c.result == kInstalled) {
             EXPECT_FALSE(result.rolledBack);
             EXPECT_EQ(result.after->Problem, 0);
@@ -601,7 +588,7 @@ TEST(DriverInstall, FixtureMachineThroughTheDriverLibrary) {
             EXPECT_TRUE(result.rolledBack) << c.name;
             EXPECT_EQ(result.after->Problem, 28) << c.name;
             EXPECT_FALSE(fs::exists(firmware)) << c.name;
-            EXPECT_EQ(test::ReadFile(state), "absent\tUSB\\VID_18D1&PID_4EE7&MI_01\\1-2:1.1\n") << c.name;
+            EXPECT_EQ(test::ReadFile(machine.state), test::kFixtureState) << c.name;
         }
     }
 }
