@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "base/TextCodec.h"
 #include "drivers/DriverBackupSets.h"
+#include "drivers/ToolRun.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFormat.h"
 
@@ -20,7 +21,28 @@ std::filesystem::path SetFolderFor(const std::filesystem::path& backupDir, std::
     return backupDir / (std::string(date) + "_" + std::to_string(number));
 }
 
+// A kernel module, plain or compressed as the distributions ship them.
+bool IsKernelModule(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    for (const char* suffix : {".ko", ".ko.xz", ".ko.zst", ".ko.gz"}) {
+        if (EndsWithNoCase(name, suffix)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string DriverSigner(const std::vector<std::filesystem::path>& installedFiles) {
+    std::error_code error;
+    for (const auto& file : installedFiles) {
+        if (!IsKernelModule(file) || !std::filesystem::is_regular_file(file, error)) continue;
+        const auto run = RunTool({"modinfo", "-F", "signer", file.string()});
+        if (!run.succeeded) continue;
+        std::string signer = LastLine(run.output);
+        if (!signer.empty()) return signer;
+    }
+    return kUnsigned;
+}
 
 std::string DeviceFolderName(std::string_view driverDes) {
     std::string name;
@@ -170,6 +192,10 @@ BackupOutcome TDriverBackup::Backup() {
     }
     outcome.bytes += collector.Total();
 
+    std::vector<std::filesystem::path> installedFiles;
+    for (const auto& pair : m_copyList) installedFiles.emplace_back(pair.Source);
+    const std::string signer = DriverSigner(installedFiles);
+
     const auto datPath = m_setFolder / kBackupDescriptionFile;
     const bool saved = platform::UpdateFileLocked(datPath, [&](const std::optional<std::string>& old) {
         auto dat = platform::IniDocument::Parse(old.value_or(std::string()));
@@ -190,7 +216,7 @@ BackupOutcome TDriverBackup::Backup() {
         put(outcome.section, "Version", m_device.Version);
         put(outcome.section, "DevId", m_device.DevId);
         put(outcome.section, "DeviceType", std::to_string(m_device.DeviceType));
-        put(outcome.section, "digitalSigner", kUnsigned);
+        put(outcome.section, "digitalSigner", signer);
         put(outcome.section, "InfPath", m_device.InfPath);
         put(outcome.section, "HardwareId", m_device.HardwareId);
         put(outcome.section, "InstanceId", m_device.InstanceId);

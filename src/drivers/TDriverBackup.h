@@ -26,6 +26,11 @@ inline constexpr const char* kBackupDescriptionFile = "driverback.dat";
 inline constexpr int kLastSetNumber = 49;
 inline constexpr const char* kUnsigned = "未经签名";
 
+/// Who signed the driver whose installed files these are: the signer the first signed kernel module
+/// among them names (modinfo reads it from the module's appended signature); "未经签名" when no
+/// module is signed, none is among them, or the tool is not there to say.
+std::string DriverSigner(const std::vector<std::filesystem::path>& installedFiles);
+
 /// DriverDes without " * / : < > ? \ | and '"', trimmed; a name that is then empty, "." or ".."
 /// becomes "Device".
 std::string DeviceFolderName(std::string_view driverDes);
