@@ -15,12 +15,6 @@
 namespace tessel {
 namespace {
 
-// A file of a fixture tree, its folders made first.
-void Put(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    test::WriteFile(path, content);
-}
-
 constexpr std::string_view kReportKey = "9C03B1E7A25F4D6E81B7C4A05D3E92F6";
 
 // One interface of a fixture /sys/class/net.
@@ -372,7 +366,7 @@ TEST(ScoreReportDocument, SpreadOfTheRepeatedMeasurements) {
 
 TEST(ScoreReportEnvironment, ThePowerSourceIsNamed) {
     test::TempDir root;
-    Put(root / "sys/devices/system/cpu/online", "0-7\n");
+    test::WriteFile(root / "sys/devices/system/cpu/online", "0-7\n");
     const ReportEnvironment desktop = ReadReportEnvironment(root / "proc", root / "sys");
     EXPECT_EQ(desktop.power, "ac") << "no supply at all is mains power";
     EXPECT_EQ(desktop.cores, 8);

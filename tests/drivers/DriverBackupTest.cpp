@@ -13,12 +13,6 @@
 namespace tessel::drivers {
 namespace {
 
-// Writes a file of the test's tree, with its folders.
-void Put(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    test::WriteFile(path, content);
-}
-
 namespace fs = std::filesystem;
 
 THardwareData ModuleDevice(const fs::path& root, std::string des, std::string instance) {
@@ -55,7 +49,7 @@ TEST(DriverBackup, DeviceFolderNames) {
 TEST(DriverBackup, SetNumbering) {
     test::TempDir dir;
     const auto root = dir.Path() / "root";
-    Put(root / "lib/modules/6.1.0/kernel/rtw.ko", "module");
+    test::WriteFile(root / "lib/modules/6.1.0/kernel/rtw.ko", "module");
     const auto backups = dir.Path() / "backups";
     const auto context = Context(root);
 
@@ -89,7 +83,7 @@ TEST(DriverBackup, SetNumbering) {
 TEST(DriverBackup, SameNameDevicesGetASuffix) {
     test::TempDir dir;
     const auto root = dir.Path() / "root";
-    Put(root / "lib/modules/6.1.0/kernel/rtw.ko", "module");
+    test::WriteFile(root / "lib/modules/6.1.0/kernel/rtw.ko", "module");
     const auto set = dir.Path() / "20240102_0";
     for (const char* instance : {"PCI\\A\\1", "PCI\\A\\2"}) {
         TDriverBackup backup(ModuleDevice(root, "Ethernet", instance), set, Context(root));
@@ -106,7 +100,7 @@ TEST(DriverBackup, SameNameDevicesGetASuffix) {
 TEST(DriverBackup, SortingTypesAndSizesOver4GiB) {
     test::TempDir dir;
     const auto write = [&](const char* name, const std::string& text) {
-        Put(dir.Path() / name / kBackupDescriptionFile, text);
+        test::WriteFile(dir.Path() / name / kBackupDescriptionFile, text);
     };
     write("20240102_10",
           "[General]\nDriversCount=3\nFileSize=10000000000\nDriversInfo=I_1| I_2 |I_3\nOS=Windows 7\n"
@@ -153,15 +147,15 @@ TEST(DriverBackup, SortingTypesAndSizesOver4GiB) {
 TEST(DriverBackup, DeletionKeepsWhatIsStillUsedAndFollowsNoLink) {
     test::TempDir dir;
     const auto outside = dir.Path() / "outside";
-    Put(outside / "precious", "keep");
+    test::WriteFile(outside / "precious", "keep");
     const auto set = dir.Path() / "backups" / "20240102_0";
-    Put(set / kBackupDescriptionFile,
-        "[General]\nDriversCount=4\nFileSize=4\nDriversInfo=I_1|I_2|I_3|I_4\n"
-        "[I_1]\nDriverDes=Shared\nFileSize=1\n"
-        "[I_2]\nDriverDes=Shared\nFileSize=1\n"
-        "[I_3]\nDriverDes=Link\nFileSize=1\n"
-        "[I_4]\nDriverDes=Climb\nDeviceFolder=..\nFileSize=1\n");
-    Put(set / "Shared" / "a.ko", "a");
+    test::WriteFile(set / kBackupDescriptionFile,
+                    "[General]\nDriversCount=4\nFileSize=4\nDriversInfo=I_1|I_2|I_3|I_4\n"
+                    "[I_1]\nDriverDes=Shared\nFileSize=1\n"
+                    "[I_2]\nDriverDes=Shared\nFileSize=1\n"
+                    "[I_3]\nDriverDes=Link\nFileSize=1\n"
+                    "[I_4]\nDriverDes=Climb\nDeviceFolder=..\nFileSize=1\n");
+    test::WriteFile(set / "Shared" / "a.ko", "a");
     fs::create_symlink(outside, set / "Link");
     auto read = ReadBackupSet(set);
     ASSERT_TRUE(read);
@@ -182,11 +176,11 @@ TEST(DriverBackup, InfDriverRoundTrip) {
     test::TempDir dir;
     const auto root = dir.Path() / "root";
     const auto infFolder = root / "var/lib/tessel/drivers/inf";
-    Put(infFolder / "oem1.inf",
-        "[In]\nCopyFiles=@fw.bin,@gone.bin\n[DestinationDirs]\nDefaultDestDir=11,rtl\n"
-        "[SourceDisksNames]\n1=d,,,disk1\n[SourceDisksFiles]\nfw.bin=1,sub\n");
-    Put(root / "lib/firmware/updates/rtl/fw.bin", "old firmware");
-    Put(root / "lib/firmware/store/gone.bin", "from the store");
+    test::WriteFile(infFolder / "oem1.inf",
+                    "[In]\nCopyFiles=@fw.bin,@gone.bin\n[DestinationDirs]\nDefaultDestDir=11,rtl\n"
+                    "[SourceDisksNames]\n1=d,,,disk1\n[SourceDisksFiles]\nfw.bin=1,sub\n");
+    test::WriteFile(root / "lib/firmware/updates/rtl/fw.bin", "old firmware");
+    test::WriteFile(root / "lib/firmware/store/gone.bin", "from the store");
     THardwareData device = ModuleDevice(root, "Wi-Fi", "PCI\\A\\1");
     device.InfPath = (infFolder / "oem1.inf").string();
     const auto set = dir.Path() / "set";
@@ -199,7 +193,7 @@ TEST(DriverBackup, InfDriverRoundTrip) {
     ASSERT_EQ(outcome.notes.size(), 1u);  // the .pnf is nowhere
     EXPECT_NE(outcome.notes[0].find("oem1.pnf"), std::string::npos);
 
-    Put(root / "lib/firmware/updates/rtl/fw.bin", "new firmware");
+    test::WriteFile(root / "lib/firmware/updates/rtl/fw.bin", "new firmware");
     const auto entry = ReadBackupSet(set)->Entries.at(0);
     const auto restored = RestoreBackupEntry(entry, Context(root).locations);
     EXPECT_TRUE(restored.ok) << restored.message;
@@ -212,11 +206,11 @@ TEST(DriverBackup, InfDriverRoundTrip) {
 TEST(DriverBackup, SignerOfTheDriversModules) {
     test::TempDir dir;
     const auto tools = dir.Path() / "tools";
-    Put(tools / "modinfo",
-        "#!/bin/sh\n[ \"$1\" = -F ] && [ \"$2\" = signer ] || exit 2\nsed -n 's/^SIGNED://p' \"$3\"\n");
+    test::WriteFile(tools / "modinfo",
+                    "#!/bin/sh\n[ \"$1\" = -F ] && [ \"$2\" = signer ] || exit 2\nsed -n 's/^SIGNED://p' \"$3\"\n");
     fs::permissions(tools / "modinfo", fs::perms::owner_all);
     const auto at = [&](const char* name, const char* content) {
-        Put(dir.Path() / name, content);
+        test::WriteFile(dir.Path() / name, content);
         return dir.Path() / name;
     };
     const auto plain = at("plain.ko", "no signature");
@@ -246,7 +240,7 @@ TEST(DriverBackup, SignerOfTheDriversModules) {
 
 TEST(DriverBackup, Candidates) {
     test::TempDir dir;
-    Put(dir.Path() / "rtw.ko", "m");
+    test::WriteFile(dir.Path() / "rtw.ko", "m");
     THardwareData good;
     good.DriverDes = "Wi-Fi";
     good.InfPath = (dir.Path() / "rtw.ko").string();
@@ -269,7 +263,7 @@ TEST(DriverBackup, Candidates) {
 TEST(DriverBackup, WorkersReportEachItemAndTheEnd) {
     test::TempDir dir;
     const auto root = dir.Path() / "root";
-    Put(root / "lib/modules/6.1.0/kernel/rtw.ko", "module");
+    test::WriteFile(root / "lib/modules/6.1.0/kernel/rtw.ko", "module");
     const auto set = dir.Path() / "backups/20240102_0";
     std::mutex mutex;
     std::vector<std::pair<std::size_t, std::size_t>> progress;

@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Put(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    test::WriteFile(path, content);
-}
-
 DriverHelperRequest GoodRequest(const fs::path& package) {
     DriverHelperRequest request;
     request.package = package;
@@ -41,8 +36,8 @@ DriverHelperRequest GoodRequest(const fs::path& package) {
 
 TEST(DriverHelperProtocol, ArgumentsReadBackAsWritten) {
     test::TempDir dir;
-    Put(dir.Path() / "pkg/rtw88.inf", "[Version]\n");
-    Put(dir.Path() / "fw_1.0_amd64.deb", "!<arch>\n");
+    test::WriteFile(dir.Path() / "pkg/rtw88.inf", "[Version]\n");
+    test::WriteFile(dir.Path() / "fw_1.0_amd64.deb", "!<arch>\n");
     auto plain = GoodRequest(dir.Path() / "pkg");
     auto deb = plain;
     deb.package = dir.Path() / "fw_1.0_amd64.deb";
@@ -61,8 +56,8 @@ TEST(DriverHelperProtocol, ArgumentsReadBackAsWritten) {
 TEST(DriverHelperProtocol, OneArgumentOutOfPlaceRefusesTheWholeRequest) {
     test::TempDir dir;
     const auto package = dir.Path() / "pkg";
-    Put(package / "rtw88.inf", "[Version]\n");
-    Put(dir.Path() / "notes.txt", "not a package");
+    test::WriteFile(package / "rtw88.inf", "[Version]\n");
+    test::WriteFile(dir.Path() / "notes.txt", "not a package");
     const auto good = DriverHelperArguments(GoodRequest(package));
     struct Case {
         const char* name;
@@ -226,7 +221,7 @@ TEST(DriverHelperThread, RealRootInstallGoesThroughTheHelper) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const auto package = dir.Path() / "package";
-        Put(package / "rtw88.inf", "[Version]\n");
+        test::WriteFile(package / "rtw88.inf", "[Version]\n");
         UnaskedDevices devices;
         ManualClock clock(true);
         InstallRunContext context;

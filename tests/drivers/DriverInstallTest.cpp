@@ -22,12 +22,6 @@
 namespace tessel::drivers {
 namespace {
 
-// Writes a file of the test's tree, with its folders.
-void Put(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    test::WriteFile(path, content);
-}
-
 namespace fs = std::filesystem;
 
 std::uint32_t Crc32(std::string_view data) {
@@ -108,8 +102,8 @@ TEST(DriverPackage, RowsTakeOnlyPlainPackageNames) {
 TEST(DriverPackage, UnpacksIntoAnEmptiedPrivateFolder) {
     test::TempDir dir;
     const auto unpack = dir.Path() / "private";
-    Put(unpack / "stale" / "old.inf", "left from before");
-    Put(dir.Path() / "fw.zip", StoredZip({{"drv/fw.inf", "[Version]\n"}, {"drv/fw.bin", "FW"}}));
+    test::WriteFile(unpack / "stale" / "old.inf", "left from before");
+    test::WriteFile(dir.Path() / "fw.zip", StoredZip({{"drv/fw.inf", "[Version]\n"}, {"drv/fw.bin", "FW"}}));
     const auto result = UnpackDriverPackage(dir.Path() / "fw.zip", unpack);
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(result.folder, fs::canonical(unpack) / "fw");
@@ -128,7 +122,7 @@ TEST(DriverPackage, OneBadEntryFailsTheWholePackage) {
     const char* badNames[] = {"../evil.txt", "drv/../../evil.txt", "/tmp/evil.txt", "..\\evil.txt"};
     for (const char* bad : badNames) {
         test::TempDir dir;
-        Put(dir.Path() / "p.zip", StoredZip({{"drv/ok.bin", "ok"}, {bad, "evil"}}));
+        test::WriteFile(dir.Path() / "p.zip", StoredZip({{"drv/ok.bin", "ok"}, {bad, "evil"}}));
         const auto result = UnpackDriverPackage(dir.Path() / "p.zip", dir.Path() / "unpack");
         EXPECT_FALSE(result.ok) << bad;
         EXPECT_FALSE(fs::exists(dir.Path() / "unpack/p")) << bad;  // nothing of it is left
@@ -190,8 +184,8 @@ struct InstallScene {
     THardwareData row;
 
     explicit InstallScene(const std::string& firmware) {
-        Put(package / "rtw.inf", kPackageInf);
-        Put(package / "fw.bin", firmware);
+        test::WriteFile(package / "rtw.inf", kPackageInf);
+        test::WriteFile(package / "fw.bin", firmware);
         row.DriverDes = "Realtek Wi-Fi";
         row.InstanceId = "PCI\\VEN_10EC&DEV_B822\\0000:03:00.0";
         row.Problem = 28;
@@ -200,8 +194,8 @@ struct InstallScene {
 
     // The device works with firmware 1.0, installed from an earlier package.
     void InstallVersionOne() {
-        Put(installedInf, kPackageInf);
-        Put(Firmware(), "firmware 1.0");
+        test::WriteFile(installedInf, kPackageInf);
+        test::WriteFile(Firmware(), "firmware 1.0");
         row.Problem = 0;
         row.Version = "1.0";
         row.Extra2 = "rtw88";
@@ -261,7 +255,7 @@ TEST(DriverInstall, ThreadUnpacksInstallsAndReports) {
         row.DriverSize = c.driverSize;
         row.LocalPackage = (scene.dir.Path() / "save/rtw.zip").string();
         row.Device = scene.row;
-        Put(row.LocalPackage, c.package);
+        test::WriteFile(row.LocalPackage, c.package);
 
         std::mutex mutex;
         std::vector<std::int32_t> phases;
@@ -398,7 +392,7 @@ TEST(DriverInstall, TheInfIsTheNamedOneOrElseTheOnlyOne) {
     }
     // Two INFs and a name that is not among them: which one is meant is unknown.
     InstallScene scene("firmware 2.0");
-    Put(scene.package / "other.inf", kPackageInf);
+    test::WriteFile(scene.package / "other.inf", kPackageInf);
     scene.row.InfName = "rtw88";
     EXPECT_EQ(InstallDriverPackage(scene.row, scene.package, scene.Context().install).code, kInstallFailed);
     EXPECT_FALSE(fs::exists(scene.Firmware()));
@@ -490,9 +484,9 @@ TEST(DriverInstall, ADebianPackageOnASimulatedMachineRecordsItsBinding) {
     const auto package = dir.Path() / "package";
     fs::create_directories(package);
     fs::copy_file(BuildDeb(dir.Path(), "2.0"), package / "tessel-test-firmware_2.0_all.deb");
-    Put(package / "fw.inf", "[Version]\nDriverVer=01/02/2024,2.0\n[In]\nAddService=rtw88,2,Svc\n");
+    test::WriteFile(package / "fw.inf", "[Version]\nDriverVer=01/02/2024,2.0\n[In]\nAddService=rtw88,2,Svc\n");
     const auto state = dir.Path() / "state";
-    Put(state, "");
+    test::WriteFile(state, "");
     InstallContext context;
     context.locations = {root, "6.1.0", "var/lib/tessel/drivers/inf"};
     context.stateFile = state;

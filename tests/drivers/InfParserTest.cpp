@@ -10,12 +10,6 @@
 namespace tessel::drivers {
 namespace {
 
-// Writes a file of the test's tree, with its folders.
-void Put(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    test::WriteFile(path, content);
-}
-
 const InfLocations kLocations{"/root", "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
 
 std::vector<std::pair<std::string, std::string>> Pairs(std::string_view inf, const char* name = "oem12.inf",
@@ -163,9 +157,9 @@ TEST(TWinInfParser, DiskPathAndSubFolder) {
 
 TEST(TWinInfParser, LayoutFileBringsTheMedia) {
     test::TempDir dir;
-    Put(dir.Path() / "layout.inf", "[SourceDisksNames]\n1=d,,,media\n[SourceDisksFiles]\nf.bin=1,sub\n");
-    Put(dir.Path() / "drv.inf",
-        "[Version]\nLayoutFile=layout.inf\n[In]\nCopyFiles=@f.bin\n[DestinationDirs]\nDefaultDestDir=11\n");
+    test::WriteFile(dir.Path() / "layout.inf", "[SourceDisksNames]\n1=d,,,media\n[SourceDisksFiles]\nf.bin=1,sub\n");
+    test::WriteFile(dir.Path() / "drv.inf",
+                    "[Version]\nLayoutFile=layout.inf\n[In]\nCopyFiles=@f.bin\n[DestinationDirs]\nDefaultDestDir=11\n");
     TWinInfParser parser(dir.Path() / "drv.inf", "/backup/dev", kLocations);
     ASSERT_TRUE(parser.Opened());
     parser.Parse();

@@ -74,7 +74,7 @@ private:
 /// Reads a whole file (empty when missing).
 std::string ReadFile(const std::filesystem::path& path);
 
-/// Writes a whole file.
+/// Writes a whole file, making its folders first.
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace tessel::test
