@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "WebServiceProcess.h"
+#include "DriverStandInMachine.h"
 #include "core/Clock.h"
 #include "drivers/DebianPackages.h"
 #include "drivers/DebianTestPackage.h"
@@ -86,31 +86,8 @@ private:
     fs::path m_firmware;
 };
 
-class DriverPackageEndToEnd : public ::testing::Test {
+class DriverPackageEndToEnd : public ::testing::Test, protected test::DriverStandInMachine {
 protected:
-    DriverPackageEndToEnd()
-        : service(dir.Path() / "store.db"),
-          sysroot("TESSEL_DRIVER_SYSROOT", test::Fixture("sysfs/driver-devices").string()),
-          stateEnv("TESSEL_DRIVER_STATE", (dir.Path() / "state").string()),
-          library(DriverLibrary::PlainOpener(TESSEL_PROGRAM_BUILD_DIR)),
-          engine(library, HttpDriverQueryTransport(), service.Base()) {
-        test::WriteFile(dir.Path() / "state", "");
-        DriverScanFacts facts;
-        facts.pciDevices = {{"10EC", "B822", "B02310EC", "Network / Other"}};
-        engine.SetFacts(facts);
-    }
-
-    InstallRunContext RunContext() const {
-        InstallRunContext context;
-        context.install.locations = {Root(), "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
-        context.install.hasAdministratorRights = [] { return false; };
-        context.install.stateFile = dir.Path() / "state";
-        context.backup.locations = context.install.locations;
-        context.backupDir = dir.Path() / "backups";
-        context.date = "20240102";
-        return context;
-    }
-    fs::path Root() const { return dir.Path() / "root"; }
     fs::path Firmware() const { return Root() / "lib/firmware/updates/rtw88/rtw8822b_fw.bin"; }
     // Where a firmware package puts the file.
     fs::path PackageFirmware() const { return Root() / "lib/firmware/rtw88/rtw8822b_fw.bin"; }
@@ -160,12 +137,6 @@ protected:
         install(row, queues, unpacked.folder);
     }
 
-    test::TempDir dir;
-    test::WebServiceProcess service;
-    test::ScopedEnv sysroot;
-    test::ScopedEnv stateEnv;
-    DriverLibrary library;
-    TDriverUpdate engine;
     test::GuiQueue gui;
 };
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "WebServiceProcess.h"
+#include "DriverStandInMachine.h"
 #include "core/Clock.h"
 #include "drivers/DeviceTypes.h"
 #include "drivers/DriverLibrary.h"
@@ -25,20 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kWifiId = "PCI\\VEN_10EC&DEV_B822&SUBSYS_B02310EC&REV_00";
 
-class DriverPageEndToEnd : public test::QtApplicationSuite {
+class DriverPageEndToEnd : public test::QtApplicationSuite, protected test::DriverStandInMachine {
 protected:
-    DriverPageEndToEnd()
-        : service(dir.Path() / "store.db"),
-          sysroot("TESSEL_DRIVER_SYSROOT", test::Fixture("sysfs/driver-devices").string()),
-          stateEnv("TESSEL_DRIVER_STATE", (dir.Path() / "state").string()),
-          library(DriverLibrary::PlainOpener(TESSEL_PROGRAM_BUILD_DIR)),
-          engine(library, HttpDriverQueryTransport(), service.Base()) {
-        test::WriteFile(dir.Path() / "state", "");
-        DriverScanFacts facts;
-        facts.pciDevices = {{"10EC", "B822", "B02310EC", "Network / Other"}};
-        engine.SetFacts(facts);
-    }
-
     TDrvUpdateFrame::Context Context() {
         TDrvUpdateFrame::Context context;
         context.devices = &library;
@@ -46,15 +34,7 @@ protected:
         context.clock = &clock;
         context.saveDirectory = [this] { return (dir.Path() / "save").string() + "/"; };
         context.unpackRoot = dir.Path() / "unpack";
-        context.installContext = [this] {
-            InstallRunContext run;
-            run.install.locations = {dir.Path() / "root", "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
-            run.install.hasAdministratorRights = [] { return false; };
-            run.install.stateFile = dir.Path() / "state";
-            run.backup.locations = run.install.locations;
-            run.backupDir = dir.Path() / "backups";
-            return run;
-        };
+        context.installContext = [this] { return RunContext(); };
         context.freeBytes = [](const std::string&) { return std::uint64_t{1} << 40; };
         context.downloadStatus.read = [](const std::string&) { return kNoDownloadStatus; };
         context.productName = "Tessel";
@@ -65,17 +45,11 @@ protected:
         context.backupTab = backup;
         DriverRestoreTab::Context restore;
         restore.backupFolder = [this] { return dir.Path() / "backups"; };
-        restore.locations = {dir.Path() / "root", "6.1.0-18-amd64", "var/lib/tessel/drivers/inf"};
+        restore.locations = Locations();
         context.restoreTab = restore;
         return context;
     }
 
-    test::TempDir dir;
-    test::WebServiceProcess service;
-    test::ScopedEnv sysroot;
-    test::ScopedEnv stateEnv;
-    DriverLibrary library;
-    TDriverUpdate engine;
     ManualClock clock{true};
 };
 
