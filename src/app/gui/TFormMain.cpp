@@ -1206,16 +1206,18 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
     context.rememberDisplay = [this](const std::string& instanceId) {
         SettingsStore(m_session.Settings()).WriteString(SettingId::InstanceID, instanceId);
     };
-    context.inform = [this](const std::string& title, const std::string& text) {
-        tessel::ShowInformation(m_session.State(), title + "\n" + text, this);
+    // The page's, the forms' and the tabs' messages: a title line over the text.
+    const auto inform = [this](std::string_view title, std::string_view text) {
+        tessel::ShowInformation(m_session.State(), std::string(title) + "\n" + std::string(text), this);
     };
+    context.inform = inform;
     context.ask = [this](const std::string& question, std::function<void(bool yes)> answered) {
         AskQuestion(m_session.State(), question, this, std::move(answered));
     };
     context.openUrl = [this](const std::string& url) { OpenUrl(url); };
     context.chooseSaveFolder = [this] { OpenOptions(OptionTab::Other); };
     context.restart = [this] { RestartComputerLater(); };
-    context.reportFailure = [this](const drivers::TDriverUpdateData& row, std::function<void()> reported) {
+    context.reportFailure = [this, inform](const drivers::TDriverUpdateData& row, std::function<void()> reported) {
         drivers::TDrvReportForm::Context form;
         form.deviceTitle = row.Title;
         form.hardwareId = row.HardwareId;
@@ -1227,24 +1229,20 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
         form.openUrl = [this](const std::string& url) { OpenUrl(url); };
         form.forumUrl = std::string(kForumUrl);
         form.productName = std::string(kProductName);
-        form.notify = [this](const std::string& title, const std::string& text) {
-            tessel::ShowInformation(m_session.State(), title + "\n" + text, this);
-        };
+        form.notify = inform;
         form.reported = std::move(reported);
         auto* dialog = new drivers::TDrvReportForm(std::move(form), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     };
-    context.showAdvice = [this](const drivers::TDriverUpdateData& row) {
+    context.showAdvice = [this, inform](const drivers::TDriverUpdateData& row) {
         drivers::TDrvHelpForm::Context form;
         form.deviceTitle = row.Title;
         form.advice = row.Device.InstallFailed;
         form.openUrl = [this](const std::string& url) { OpenUrl(url); };
         form.forumUrl = std::string(kForumUrl);
         form.productName = std::string(kProductName);
-        form.notify = [this](const std::string& title, const std::string& text) {
-            tessel::ShowInformation(m_session.State(), title + "\n" + text, this);
-        };
+        form.notify = inform;
         auto* dialog = new drivers::TDrvHelpForm(std::move(form), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
@@ -1258,9 +1256,7 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
         backup.makeRecord = [management](const drivers::THardwareData& values) {
             return management->Engine().MakeRecord(values);
         };
-        backup.inform = [this](std::string_view title, std::string_view text) {
-            tessel::ShowInformation(m_session.State(), std::string(title) + "\n" + std::string(text), this);
-        };
+        backup.inform = inform;
         backup.openFolder = [this](const std::filesystem::path& folder) {
             std::error_code error;
             std::filesystem::create_directories(folder, error);
@@ -1272,9 +1268,7 @@ drivers::TDrvUpdateFrame* TFormMain::MakeDriverPage() {
         restore.backupFolder = [this] { return m_session.DriverBackupDirectory(); };
         restore.locations = install.install.locations;
         restore.restoring = &m_driverRestoring;
-        restore.inform = [this](std::string_view title, std::string_view text) {
-            tessel::ShowInformation(m_session.State(), std::string(title) + "\n" + std::string(text), this);
-        };
+        restore.inform = inform;
         restore.ask = [this](std::string_view question, std::function<void(bool yes)> answered) {
             AskQuestion(m_session.State(), question, this, std::move(answered));
         };
